@@ -1,0 +1,654 @@
+#include "TDataSet.h"
+
+#include "MErrors.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+int compareValues(const QVariant &a, const QVariant &b, TFieldKind kind)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (kind) {
+    case TFieldKind::String:
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    case TFieldKind::Integer:
+    case TFieldKind::LargeInt: {
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TFieldKind::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TFieldKind::DateTime:
+    case TFieldKind::Date:
+        if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+            return a.toString().compare(b.toString());
+        if (kind == TFieldKind::Date) {
+            const QDate x = a.toDate(), y = b.toDate();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        } else {
+            const QDateTime x = a.toDateTime(), y = b.toDateTime();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QString dataSetStateName(TDataSetState state)
+{
+    switch (state) {
+    case TDataSetState::Inactive:
+        return QStringLiteral("inactive");
+    case TDataSetState::Browse:
+        return QStringLiteral("browse");
+    case TDataSetState::Edit:
+        return QStringLiteral("edit");
+    case TDataSetState::Insert:
+        return QStringLiteral("insert");
+    }
+    return {};
+}
+
+TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
+
+TDataSet::~TDataSet() = default;
+
+// ---------------------------------------------------------------- fields
+
+TField &TDataSet::AddField(const QString &name, TFieldKind kind, int size)
+{
+    if (Active())
+        throw EDataSetError(tr("Polje \"%1\" se ne može dodati otvorenom skupu podataka.").arg(name));
+    if (m_autoFields)
+        dropAutoFields();
+    if (FindField(name))
+        throw EDataSetError(tr("Polje \"%1\" već postoji.").arg(name));
+    auto field = std::make_unique<TField>(this, name, kind, size);
+    field->m_index = int(m_fields.size());
+    m_fields.push_back(std::move(field));
+    return *m_fields.back();
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &f : m_fields)
+        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField &TDataSet::FieldByName(const QString &name) const
+{
+    TField *f = FindField(name);
+    if (!f)
+        throw EDataSetError(tr("%1: polje \"%2\" ne postoji.").arg(objectName(), name));
+    return *f;
+}
+
+QList<TField *> TDataSet::Fields() const
+{
+    QList<TField *> out;
+    out.reserve(qsizetype(m_fields.size()));
+    for (const auto &f : m_fields)
+        out << f.get();
+    return out;
+}
+
+void TDataSet::dropAutoFields()
+{
+    if (m_autoFields) {
+        m_fields.clear();
+        m_autoFields = false;
+    }
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    m_values.clear();
+    m_order.clear();
+    m_storageRows = 0;
+    m_positionsDirty = true;
+    try {
+        InternalOpen();
+    } catch (...) {
+        m_values.clear();
+        m_order.clear();
+        m_storageRows = 0;
+        dropAutoFields();
+        throw;
+    }
+    m_state = TDataSetState::Browse;
+    m_cursor = m_order.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_order.empty();
+    m_modified = false;
+    if (!m_sortedFields.isEmpty())
+        applySort();
+    m_cursor = m_order.empty() ? -1 : 0;
+    RowsChanged();
+    if (m_disableCount > 0) {
+        m_heldBack = true;
+    } else {
+        emit activeChanged(true);
+        emit stateChanged(m_state);
+        emit dataSetChanged();
+    }
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    m_buffer.clear();
+    m_fieldModified.clear();
+    m_modified = false;
+    InternalClose();
+    m_values.clear();
+    m_values.shrink_to_fit();
+    m_order.clear();
+    m_storageRows = 0;
+    m_positionsDirty = true;
+    m_state = TDataSetState::Inactive;
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    dropAutoFields();
+    RowsChanged();
+    if (m_disableCount > 0) {
+        m_heldBack = true;
+    } else {
+        emit activeChanged(false);
+        emit stateChanged(m_state);
+        emit dataSetChanged();
+    }
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+void TDataSet::beginLoad(int expectedRows)
+{
+    m_values.reserve(size_t(std::max(expectedRows, 0)) * stride());
+    m_order.reserve(size_t(std::max(expectedRows, 0)));
+}
+
+QVariant *TDataSet::appendLoadedRow()
+{
+    const size_t start = m_values.size();
+    m_values.resize(start + stride());
+    m_order.push_back(m_storageRows++);
+    return m_values.data() + start;
+}
+
+// ---------------------------------------------------------------- cursor
+
+void TDataSet::requireActive() const
+{
+    if (!Active())
+        throw EDataSetError(tr("Skup podataka \"%1\" nije otvoren.").arg(objectName()));
+}
+
+void TDataSet::requireRow() const
+{
+    requireActive();
+    if (m_cursor < 0)
+        throw EDataSetError(tr("Skup podataka \"%1\" je prazan.").arg(objectName()));
+}
+
+int TDataSet::RecordCount() const
+{
+    return int(m_order.size()) - (m_state == TDataSetState::Insert ? 1 : 0);
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return m_order.empty();
+}
+
+void TDataSet::moveToPosition(int position)
+{
+    m_cursor = position;
+    m_bof = m_eof = false;
+    emitScrolled();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::First()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (m_order.empty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    moveToPosition(0);
+    m_bof = true;
+}
+
+void TDataSet::Last()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (m_order.empty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    moveToPosition(int(m_order.size()) - 1);
+    m_eof = true;
+}
+
+void TDataSet::Next()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (m_cursor + 1 < int(m_order.size()))
+        moveToPosition(m_cursor + 1);
+    else
+        m_eof = true;
+}
+
+void TDataSet::Prior()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (m_cursor > 0)
+        moveToPosition(m_cursor - 1);
+    else
+        m_bof = true;
+}
+
+void TDataSet::MoveBy(int distance)
+{
+    for (; distance > 0 && !m_eof; --distance)
+        Next();
+    for (; distance < 0 && !m_bof; ++distance)
+        Prior();
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    requireActive();
+    CheckBrowseMode();
+    if (recNo < 1 || recNo > int(m_order.size()))
+        throw EDataSetError(tr("Slog %1 ne postoji.").arg(recNo));
+    moveToPosition(recNo - 1);
+}
+
+int TDataSet::positionOfStorageRow(int storageRow) const
+{
+    if (m_positionsDirty) {
+        m_positionOf.assign(size_t(m_storageRows), -1);
+        for (size_t p = 0; p < m_order.size(); ++p)
+            m_positionOf[size_t(m_order[p])] = int(p);
+        m_positionsDirty = false;
+    }
+    return storageRow >= 0 && storageRow < int(m_positionOf.size()) ? m_positionOf[size_t(storageRow)] : -1;
+}
+
+bool TDataSet::rowMatches(int position, const std::vector<TField *> &fields, const QVariantList &values,
+                          TLocateOptions options) const
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TField &f = *fields[i];
+        const QVariant stored = rowValue(position, f.Index());
+        const QVariant &wanted = values.at(qsizetype(i));
+        if (wanted.isNull()) {
+            if (!stored.isNull())
+                return false;
+            continue;
+        }
+        if (stored.isNull())
+            return false;
+        if (f.Kind() == TFieldKind::String) {
+            const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const QString have = stored.toString();
+            const QString want = wanted.toString();
+            if ((options & loPartialKey) ? !have.startsWith(want, cs) : have.compare(want, cs) != 0)
+                return false;
+        } else {
+            bool ok = true;
+            const QVariant w = f.coerce(wanted, &ok);
+            if (!ok || compareValues(stored, w, f.Kind()) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options)
+{
+    requireActive();
+    std::vector<TField *> fields;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        fields.push_back(&FieldByName(name.trimmed()));
+    if (fields.empty() || qsizetype(fields.size()) != values.size())
+        throw EDataSetError(tr("Pretraga traži po jednu vrednost za svako polje (%1).").arg(keyFields));
+    CheckBrowseMode();
+    for (int p = 0; p < int(m_order.size()); ++p) {
+        if (rowMatches(p, fields, values, options)) {
+            moveToPosition(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- values
+
+QVariant TDataSet::currentValue(int fieldIndex) const
+{
+    const int row = m_readRow >= 0 ? m_readRow : m_cursor;
+    if (row < 0)
+        return {};
+    return rowValue(row, fieldIndex);
+}
+
+QVariant TDataSet::rowValue(int position, int fieldIndex) const
+{
+    if (position < 0 || position >= int(m_order.size()))
+        return {};
+    if (position == m_cursor && Editing())
+        return m_buffer[size_t(fieldIndex)];
+    return m_values[size_t(m_order[size_t(position)]) * stride() + size_t(fieldIndex)];
+}
+
+void TDataSet::setCurrentValue(int fieldIndex, const QVariant &value)
+{
+    if (!Editing())
+        throw EDataSetError(tr("Skup podataka \"%1\" nije u režimu izmene ili unosa.").arg(objectName()));
+    if (m_readRow >= 0 && m_readRow != m_cursor)
+        throw EDataSetError(tr("Menja se samo tekući slog."));
+    m_buffer[size_t(fieldIndex)] = value;
+    m_fieldModified[size_t(fieldIndex)] = true;
+    m_modified = true;
+    emitRecordChanged(m_fields[size_t(fieldIndex)].get());
+}
+
+TDataSet::ActiveRecordScope::ActiveRecordScope(const TDataSet &dataSet, int position)
+    : m_dataSet(dataSet), m_previous(dataSet.m_readRow)
+{
+    m_dataSet.m_readRow = position;
+}
+
+TDataSet::ActiveRecordScope::~ActiveRecordScope()
+{
+    m_dataSet.m_readRow = m_previous;
+}
+
+// ---------------------------------------------------------------- editing
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emitState();
+}
+
+void TDataSet::Edit()
+{
+    requireActive();
+    if (Editing())
+        return;
+    if (m_order.empty()) {
+        Append();
+        return;
+    }
+    CheckCanModify();
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    m_editStorageRow = m_order[size_t(m_cursor)];
+    const QVariant *stored = storedRow(m_editStorageRow);
+    m_buffer.assign(stored, stored + stride());
+    m_fieldModified.assign(stride(), false);
+    m_modified = false;
+    setState(TDataSetState::Edit);
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void TDataSet::Append()
+{
+    requireActive();
+    CheckBrowseMode();
+    beginInsert(int(m_order.size()));
+}
+
+void TDataSet::Insert()
+{
+    requireActive();
+    CheckBrowseMode();
+    beginInsert(m_cursor < 0 ? 0 : m_cursor);
+}
+
+void TDataSet::beginInsert(int position)
+{
+    CheckCanModify();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    m_buffer.assign(stride(), QVariant());
+    m_fieldModified.assign(stride(), false);
+    InternalInitRecord(m_buffer);
+    m_values.resize(m_values.size() + stride());
+    m_editStorageRow = m_storageRows++;
+    m_order.insert(m_order.begin() + position, m_editStorageRow);
+    m_positionsDirty = true;
+    m_cursor = position;
+    m_bof = m_eof = false;
+    m_state = TDataSetState::Insert;
+    emitRowInserted(position);
+    emitState();
+    try {
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        // the append fails as a whole: no half-made row stays behind
+        m_modified = false;
+        Cancel();
+        throw;
+    }
+    m_modified = false;
+    emitRecordChanged(nullptr);
+    if (AfterInsert)
+        AfterInsert(*this);
+    emitScrolled();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::Post()
+{
+    requireActive();
+    if (!Editing())
+        throw EDataSetError(tr("Skup podataka \"%1\" nije u režimu izmene ili unosa.").arg(objectName()));
+    if (BeforePost)
+        BeforePost(*this);
+    for (const auto &f : m_fields) {
+        if (!f->Required())
+            continue;
+        const QVariant &v = m_buffer[size_t(f->Index())];
+        if (v.isNull() || (f->Kind() == TFieldKind::String && v.toString().isEmpty()))
+            throw EValidationError(tr("Polje \"%1\" mora imati vrednost.").arg(f->DisplayLabel()));
+    }
+    const bool inserting = m_state == TDataSetState::Insert;
+    InternalPost(inserting, m_buffer, m_fieldModified, inserting ? nullptr : storedRow(m_editStorageRow));
+    std::copy(m_buffer.begin(), m_buffer.end(), m_values.begin() + qsizetype(size_t(m_editStorageRow) * stride()));
+    m_buffer.clear();
+    m_fieldModified.clear();
+    m_modified = false;
+    m_state = TDataSetState::Browse;
+    RowsChanged();
+    emitState();
+    emitRecordChanged(nullptr);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TDataSet::removePosition(int position)
+{
+    m_order.erase(m_order.begin() + position);
+    m_positionsDirty = true;
+    m_cursor = std::min(position, int(m_order.size()) - 1);
+    m_bof = m_eof = m_order.empty();
+}
+
+void TDataSet::Cancel()
+{
+    if (!Editing())
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool inserting = m_state == TDataSetState::Insert;
+    m_buffer.clear();
+    m_fieldModified.clear();
+    m_modified = false;
+    m_state = TDataSetState::Browse;
+    if (inserting) {
+        const int position = m_cursor;
+        removePosition(position);
+        emitRowRemoved(position);
+        emitState();
+        emitScrolled();
+    } else {
+        emitState();
+        emitRecordChanged(nullptr);
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TDataSet::Delete()
+{
+    requireActive();
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    requireRow();
+    CheckCanModify();
+    if (m_state == TDataSetState::Edit)
+        Cancel();
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    InternalDelete(storedRow(m_order[size_t(m_cursor)]));
+    const int position = m_cursor;
+    removePosition(position);
+    RowsChanged();
+    emitRowRemoved(position);
+    if (AfterDelete)
+        AfterDelete(*this);
+    emitScrolled();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    if (!Editing())
+        return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+// ---------------------------------------------------------------- sort
+
+void TDataSet::SetSortedFields(const QString &spec)
+{
+    m_sortedFields = spec.trimmed();
+    if (Active()) {
+        CheckBrowseMode();
+        applySort();
+        emitDataSetChanged();
+    }
+}
+
+void TDataSet::applySort()
+{
+    struct Key {
+        int index;
+        TFieldKind kind;
+        bool descending;
+    };
+    std::vector<Key> keys;
+    for (const QString &part : m_sortedFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        const TField &f = FieldByName(words.value(0));
+        const QString dir = words.value(1).toUpper();
+        if (words.size() > 2 || (!dir.isEmpty() && dir != QLatin1String("ASC") && dir != QLatin1String("DESC")))
+            throw EDataSetError(tr("Neispravan redosled sortiranja: \"%1\".").arg(part.trimmed()));
+        keys.push_back({f.Index(), f.Kind(), dir == QLatin1String("DESC")});
+    }
+    const int current = m_cursor >= 0 ? m_order[size_t(m_cursor)] : -1;
+    const size_t w = stride();
+    if (keys.empty()) {
+        std::sort(m_order.begin(), m_order.end());
+    } else {
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            for (const Key &k : keys) {
+                const int c = compareValues(m_values[size_t(a) * w + size_t(k.index)],
+                                            m_values[size_t(b) * w + size_t(k.index)], k.kind);
+                if (c != 0)
+                    return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    m_positionsDirty = true;
+    if (current >= 0)
+        m_cursor = positionOfStorageRow(current);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void TDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0 && m_heldBack) {
+        m_heldBack = false;
+        emit dataSetChanged();
+    }
+}
+
+#define MORVANE_NOTIFY(call)                                                                       \
+    do {                                                                                           \
+        if (m_disableCount > 0)                                                                    \
+            m_heldBack = true;                                                                     \
+        else                                                                                       \
+            emit call;                                                                             \
+    } while (false)
+
+void TDataSet::emitScrolled() { MORVANE_NOTIFY(scrolled()); }
+void TDataSet::emitDataSetChanged() { MORVANE_NOTIFY(dataSetChanged()); }
+void TDataSet::emitRecordChanged(TField *field) { MORVANE_NOTIFY(recordChanged(field)); }
+void TDataSet::emitRowInserted(int position) { MORVANE_NOTIFY(rowInserted(position)); }
+void TDataSet::emitRowRemoved(int position) { MORVANE_NOTIFY(rowRemoved(position)); }
+void TDataSet::emitState() { MORVANE_NOTIFY(stateChanged(m_state)); }
+
+#undef MORVANE_NOTIFY

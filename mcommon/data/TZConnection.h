@@ -1,0 +1,104 @@
+#pragma once
+// One database connection: a QSqlDatabase plus its dialect. The whole product reaches the
+// database through this class, so the differences between MariaDB and SQLite live here.
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+enum class TDialect { MySQL, SQLite };
+
+// What a table looks like, read once per connection and kept: the live datasets and the
+// copy operation need the column list, the key column and the column defaults.
+struct TTableInfo {
+    QString name;
+    QStringList columns;              // in table order, as the database names them
+    QString keyColumn;                // the auto-increment key
+    QHash<QString, QVariant> defaults; // lower-case column name -> literal default, if any
+    bool hasColumn(const QString &column) const;
+    QString column(const QString &name) const; // the table's spelling of a column, or empty
+};
+
+class TZConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TZConnection(QObject *parent = nullptr);
+    ~TZConnection() override;
+
+    // sqlite:///path/file.db, sqlite::memory:, mysql://user@host:port/db, mysql://user@/db?socket=/path
+    void setUrl(const QString &url);
+    QString url() const { return m_url; }
+    // The password never travels in the URL; it comes from a setting or MORVANE_DB_PASSWORD.
+    void setPassword(const QString &password) { m_password = password; }
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+
+    TDialect dialect() const { return m_dialect; }
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_name; }
+
+    // Runs one statement with positional or named bound values; throws EDatabaseError.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // Prepares and runs a query object that the caller already holds; throws EDatabaseError.
+    void execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+    // The key the database assigned to the last row inserted on this connection.
+    qint64 lastInsertId();
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_transactionDepth > 0; }
+
+    const TTableInfo &tableInfo(const QString &table);
+    void forgetTableInfo() { m_tables.clear(); }
+
+    // Values as the database stores them: date-times as 'yyyy-MM-dd HH:mm:ss' text on both.
+    static QString dateTimeText(const QDateTime &value);
+    static QString dateText(const QDate &value);
+    static QVariant toDatabase(const QVariant &value);
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    friend class TTransaction;
+    void requireOpen() const;
+    void openSqlite(const QString &path);
+    void openMySql(const QString &rest);
+    void prepareSqlite();
+    [[noreturn]] void fail(const QSqlError &error, const QString &statement) const;
+
+    QString m_url;
+    QString m_password;
+    QString m_name;
+    TDialect m_dialect = TDialect::SQLite;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+    QHash<QString, TTableInfo> m_tables;
+};
+
+// Scope guard for one unit of work. The outermost guard begins and ends the transaction;
+// a guard opened inside another joins it. An exception that leaves any guard without Commit()
+// rolls the whole transaction back.
+class TTransaction {
+public:
+    explicit TTransaction(TZConnection &connection);
+    ~TTransaction();
+    void Commit();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+
+private:
+    TZConnection &m_connection;
+    bool m_done = false;
+};

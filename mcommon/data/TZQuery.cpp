@@ -1,0 +1,298 @@
+#include "TZQuery.h"
+
+#include "MErrors.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+TFieldKind kindOf(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return TFieldKind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return TFieldKind::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TFieldKind::Float;
+    case QMetaType::QDateTime:
+        return TFieldKind::DateTime;
+    case QMetaType::QDate:
+        return TFieldKind::Date;
+    default:
+        return TFieldKind::String;
+    }
+}
+
+// Conversion of one fetched value to its field's kind; the common cases cost a type check only.
+inline QVariant fetched(QVariant &&v, TFieldKind kind)
+{
+    if (v.isNull())
+        return {};
+    const int type = v.typeId();
+    switch (kind) {
+    case TFieldKind::String:
+        return type == QMetaType::QString ? std::move(v) : QVariant(v.toString());
+    case TFieldKind::Integer:
+        return type == QMetaType::Int ? std::move(v) : QVariant(v.toInt());
+    case TFieldKind::LargeInt:
+        return type == QMetaType::LongLong ? std::move(v) : QVariant(v.toLongLong());
+    case TFieldKind::Float:
+        return type == QMetaType::Double ? std::move(v) : QVariant(v.toDouble());
+    case TFieldKind::DateTime:
+        if (type == QMetaType::QDateTime)
+            return std::move(v);
+        if (type == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        return parseDatabaseDateTime(v.toString());
+    case TFieldKind::Date:
+        if (type == QMetaType::QDate)
+            return std::move(v);
+        if (type == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        return parseDatabaseDate(v.toString());
+    }
+    return std::move(v);
+}
+
+} // namespace
+
+TZQuery::TZQuery(QObject *parent) : TDataSet(parent) {}
+
+void TZQuery::SetConnection(TZConnection *connection)
+{
+    if (Active())
+        Close();
+    m_connection = connection;
+    m_liveKnown = false;
+}
+
+TZConnection &TZQuery::connection() const
+{
+    if (!m_connection)
+        throw EDataSetError(tr("Upit \"%1\" nema vezu sa bazom.").arg(objectName()));
+    return *m_connection;
+}
+
+void TZQuery::SetSQL(const QString &sql)
+{
+    if (Active())
+        Close();
+    m_sql = sql;
+    m_parsed = SqlText::parseParameters(sql);
+    std::vector<TParam> params;
+    for (const QString &name : m_parsed.names) {
+        TParam p(name);
+        for (const TParam &old : m_params)
+            if (old.Name().compare(name, Qt::CaseInsensitive) == 0)
+                p.SetValue(old.Value());
+        params.push_back(p);
+    }
+    m_params = std::move(params);
+    m_liveKnown = false;
+}
+
+TParam &TZQuery::ParamByName(const QString &name)
+{
+    for (TParam &p : m_params)
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    throw EDataSetError(tr("Upit \"%1\" nema parametar \"%2\".").arg(objectName(), name));
+}
+
+QVariantList TZQuery::boundValues() const
+{
+    QVariantList values;
+    values.reserve(m_parsed.order.size());
+    for (const QString &name : m_parsed.order)
+        for (const TParam &p : m_params)
+            if (p.Name().compare(name, Qt::CaseInsensitive) == 0) {
+                // an unset parameter binds as NULL, never as the text of its name
+                values << (p.Value().isValid() ? p.Value() : QVariant(QMetaType(QMetaType::QString)));
+                break;
+            }
+    return values;
+}
+
+QString TZQuery::UpdateTable() const
+{
+    return SqlText::firstTable(m_sql);
+}
+
+int TZQuery::ExecSQL()
+{
+    QSqlQuery q(connection().database());
+    connection().execQuery(q, m_parsed.positional, boundValues());
+    return q.numRowsAffected();
+}
+
+void TZQuery::InternalOpen()
+{
+    TZConnection &conn = connection();
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    conn.execQuery(q, m_parsed.positional, boundValues());
+    if (!q.isSelect())
+        throw EDataSetError(tr("Upit \"%1\" ne vraća redove.").arg(objectName()));
+
+    const QSqlRecord record = q.record();
+    if (!hasDeclaredFields()) {
+        dropAutoFields();
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField f = record.field(i);
+            QString name = f.name();
+            if (FindField(name))
+                continue; // rd.* next to a column of the same name: the first one wins
+            AddField(name, kindOf(f), f.length() > 0 ? f.length() : 0);
+        }
+        markAutoFields();
+    }
+    std::vector<int> source(static_cast<size_t>(FieldCount()));
+    std::vector<TFieldKind> kinds(static_cast<size_t>(FieldCount()));
+    for (int i = 0; i < FieldCount(); ++i) {
+        const int column = record.indexOf(Field(i).FieldName());
+        if (column < 0)
+            throw EDataSetError(tr("Upit \"%1\" ne vraća kolonu polja \"%2\".").arg(objectName(), Field(i).FieldName()));
+        source[size_t(i)] = column;
+        kinds[size_t(i)] = Field(i).Kind();
+    }
+    const int n = FieldCount();
+    const int size = q.size();
+    beginLoad(size > 0 ? size : 64);
+    while (q.next()) {
+        QVariant *row = appendLoadedRow();
+        for (int i = 0; i < n; ++i)
+            row[i] = fetched(q.value(source[size_t(i)]), kinds[size_t(i)]);
+    }
+    if (q.lastError().isValid())
+        throw EDatabaseError(q.lastError().text(), m_sql);
+}
+
+void TZQuery::InternalClose() {}
+
+void TZQuery::CheckCanModify()
+{
+    if (!m_requestLive)
+        throw EDataSetError(tr("Upit \"%1\" je samo za čitanje.").arg(objectName()));
+}
+
+QString TZQuery::quoteName(const QString &name) const
+{
+    return connection().database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+const TZQuery::LiveTable &TZQuery::liveTable()
+{
+    if (m_liveKnown)
+        return m_live;
+    const QString table = SqlText::firstTable(m_sql);
+    if (table.isEmpty())
+        throw EDataSetError(tr("Upit \"%1\" ne navodi tabelu za upis.").arg(objectName()));
+    const TTableInfo &info = connection().tableInfo(table);
+    m_live = LiveTable{};
+    m_live.table = info.name;
+    m_live.columns.resize(size_t(FieldCount()));
+    for (int i = 0; i < FieldCount(); ++i) {
+        m_live.columns[size_t(i)] = info.column(Field(i).FieldName());
+        if (!info.keyColumn.isEmpty() && Field(i).FieldName().compare(info.keyColumn, Qt::CaseInsensitive) == 0)
+            m_live.keyField = i;
+    }
+    m_liveKnown = true;
+    return m_live;
+}
+
+void TZQuery::InternalInitRecord(std::vector<QVariant> &values)
+{
+    if (!m_requestLive || !m_connection)
+        return;
+    const LiveTable &live = liveTable();
+    const TTableInfo &info = connection().tableInfo(live.table);
+    for (int i = 0; i < FieldCount(); ++i) {
+        const QString &column = live.columns[size_t(i)];
+        if (column.isEmpty() || i == live.keyField)
+            continue;
+        const auto def = info.defaults.constFind(column.toLower());
+        if (def != info.defaults.constEnd())
+            values[size_t(i)] = Field(i).coerce(*def);
+    }
+}
+
+void TZQuery::InternalPost(bool inserting, std::vector<QVariant> &values, const std::vector<bool> &modified,
+                           const QVariant *storedValues)
+{
+    TZConnection &conn = connection();
+    const LiveTable &live = liveTable();
+    const QString table = quoteName(live.table);
+    QStringList names;
+    QVariantList bound;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const QString &column = live.columns[size_t(i)];
+        if (column.isEmpty())
+            continue; // computed: shown, never written
+        if (inserting) {
+            if (i == live.keyField && values[size_t(i)].isNull())
+                continue; // the database assigns the key
+            if (values[size_t(i)].isNull() && !modified[size_t(i)])
+                continue;
+        } else if (!modified[size_t(i)] || i == live.keyField) {
+            continue;
+        }
+        names << quoteName(column);
+        bound << values[size_t(i)];
+    }
+
+    if (inserting) {
+        QString sql;
+        if (names.isEmpty())
+            sql = conn.dialect() == TDialect::SQLite ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                     : QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QLatin1String(", ")),
+                           QStringList(names.size(), QStringLiteral("?")).join(QLatin1String(", ")));
+        conn.exec(sql, bound);
+        if (live.keyField >= 0 && values[size_t(live.keyField)].isNull())
+            values[size_t(live.keyField)] = Field(live.keyField).coerce(conn.lastInsertId());
+        return;
+    }
+
+    if (names.isEmpty())
+        return; // nothing changed: nothing to write
+    if (live.keyField < 0)
+        throw EDataSetError(tr("Tabela \"%1\" nema ključ; slog se ne može upisati.").arg(live.table));
+    QStringList sets;
+    for (const QString &n : names)
+        sets << n + QStringLiteral(" = ?");
+    bound << storedValues[live.keyField];
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(table, sets.join(QLatin1String(", ")), quoteName(live.columns[size_t(live.keyField)]));
+    QSqlQuery q = conn.exec(sql, bound);
+    if (q.numRowsAffected() == 0)
+        throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql);
+}
+
+void TZQuery::InternalDelete(const QVariant *storedValues)
+{
+    TZConnection &conn = connection();
+    const LiveTable &live = liveTable();
+    if (live.keyField < 0)
+        throw EDataSetError(tr("Tabela \"%1\" nema ključ; slog se ne može obrisati.").arg(live.table));
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                            .arg(quoteName(live.table), quoteName(live.columns[size_t(live.keyField)]));
+    conn.exec(sql, {storedValues[live.keyField]});
+}

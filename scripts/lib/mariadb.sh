@@ -1,0 +1,141 @@
+# Private, throw-away MariaDB server for one run of scripts/test or scripts/bench.
+# Sourced, not run. Usage:
+#     source scripts/lib/mariadb.sh
+#     trap mariadb_private_stop EXIT
+#     mariadb_private_start morvane_test          # databases to create
+#     url=$(mariadb_private_url morvane_test)     # mysql://root@/morvane_test?socket=...
+#
+# The server lives in a fresh temporary folder, listens on a unix socket only (no TCP port),
+# and lets root@localhost in with no password. mariadb_private_stop shuts it down and removes
+# the folder; it is safe to call more than once, and when nothing was started.
+
+MARIADB_PRIVATE_DIR=""
+MARIADB_PRIVATE_SOCKET=""
+MARIADB_PRIVATE_PID=""
+
+_mariadb_log() { echo "==> $*"; }
+
+_mariadb_client() {
+  mariadb --no-defaults --socket="$MARIADB_PRIVATE_SOCKET" --user=root "$@"
+}
+
+_mariadb_show_log() {
+  if [[ -n $MARIADB_PRIVATE_DIR && -f $MARIADB_PRIVATE_DIR/mysqld.err ]]; then
+    echo "---- last lines of the MariaDB error log ----" >&2
+    tail -n 30 "$MARIADB_PRIVATE_DIR/mysqld.err" >&2 || true
+    echo "---------------------------------------------" >&2
+  fi
+}
+
+# mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
+mariadb_private_start() {
+  local tool
+  for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
+    if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
+      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
+      return 1
+    fi
+  done
+  local mariadbd_bin
+  mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
+
+  # A unix socket path must stay short (about 100 bytes); fall back to /tmp for a long TMPDIR.
+  local base=${TMPDIR:-/tmp}
+  ((${#base} > 60)) && base=/tmp
+  MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
+  MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
+  mkdir -p "$MARIADB_PRIVATE_DIR/data" "$MARIADB_PRIVATE_DIR/tmp"
+
+  # mariadbd refuses to run as root unless told --user=root.
+  local user
+  user=$(id -un)
+
+  _mariadb_log "Creating a private MariaDB server in $MARIADB_PRIVATE_DIR"
+  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
+      --skip-test-db --user="$user" --datadir="$MARIADB_PRIVATE_DIR/data" \
+      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
+    echo "error: mariadb-install-db failed:" >&2
+    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
+    return 1
+  fi
+
+  _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET)"
+  "$mariadbd_bin" --no-defaults \
+    --user="$user" \
+    --datadir="$MARIADB_PRIVATE_DIR/data" \
+    --tmpdir="$MARIADB_PRIVATE_DIR/tmp" \
+    --socket="$MARIADB_PRIVATE_SOCKET" \
+    --pid-file="$MARIADB_PRIVATE_DIR/mysqld.pid" \
+    --log-error="$MARIADB_PRIVATE_DIR/mysqld.err" \
+    --skip-networking \
+    --character-set-server=utf8mb4 \
+    --collation-server=utf8mb4_unicode_ci \
+    --innodb-buffer-pool-size=64M \
+    --innodb-log-file-size=32M \
+    --innodb-flush-log-at-trx-commit=2 \
+    --innodb-doublewrite=0 \
+    --max-connections=300 \
+    </dev/null >"$MARIADB_PRIVATE_DIR/mysqld.out" 2>&1 &
+  MARIADB_PRIVATE_PID=$!
+
+  local i
+  for ((i = 0; i < 300; i++)); do # 300 x 0.1 s = 30 s
+    if ! kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null; then
+      echo "error: the private MariaDB server exited while starting" >&2
+      MARIADB_PRIVATE_PID=""
+      _mariadb_show_log
+      return 1
+    fi
+    if mariadb-admin --no-defaults --socket="$MARIADB_PRIVATE_SOCKET" --user=root \
+        --connect-timeout=1 ping >/dev/null 2>&1; then
+      break
+    fi
+    sleep 0.1
+  done
+  if ((i >= 300)); then
+    echo "error: the private MariaDB server did not answer within 30 s" >&2
+    _mariadb_show_log
+    return 1
+  fi
+
+  local db
+  for db in "$@"; do
+    _mariadb_client -e "CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci" || {
+      echo "error: cannot create database $db" >&2
+      return 1
+    }
+  done
+  local version
+  version=$(_mariadb_client -N -B -e "SELECT VERSION()")
+  _mariadb_log "MariaDB $version is up (pid $MARIADB_PRIVATE_PID)${1:+, database(s): $*}"
+}
+
+# mariadb_private_url DB  Prints the URL of DB on the private server, as root with no password.
+mariadb_private_url() {
+  echo "mysql://root@/$1?socket=$MARIADB_PRIVATE_SOCKET"
+}
+
+# Stops the server started by mariadb_private_start and removes its folder.
+mariadb_private_stop() {
+  if [[ -n $MARIADB_PRIVATE_PID ]] && kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null; then
+    _mariadb_log "Stopping the private MariaDB server (pid $MARIADB_PRIVATE_PID)"
+    mariadb-admin --no-defaults --socket="$MARIADB_PRIVATE_SOCKET" --user=root \
+      --connect-timeout=2 shutdown >/dev/null 2>&1 || kill -TERM "$MARIADB_PRIVATE_PID" 2>/dev/null || true
+    local i
+    for ((i = 0; i < 300; i++)); do # up to 30 s, then force
+      kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null; then
+      echo "warning: the private MariaDB server did not stop; killing it" >&2
+      kill -KILL "$MARIADB_PRIVATE_PID" 2>/dev/null || true
+    fi
+    wait "$MARIADB_PRIVATE_PID" 2>/dev/null || true
+  fi
+  MARIADB_PRIVATE_PID=""
+  if [[ -n $MARIADB_PRIVATE_DIR && -d $MARIADB_PRIVATE_DIR ]]; then
+    rm -rf -- "$MARIADB_PRIVATE_DIR"
+  fi
+  MARIADB_PRIVATE_DIR=""
+  MARIADB_PRIVATE_SOCKET=""
+}

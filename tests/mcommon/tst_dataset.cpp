@@ -1,0 +1,599 @@
+// The datasets every form stands on: fields, parameters, cursor, states, posting with its
+// checks, live write-back, defaults, sort, locate, held-back notifications and the in-memory
+// table. Every database case runs on SQLite and on MariaDB.
+
+#include "MErrors.h"
+#include "Schema.h"
+#include "TClientDataSet.h"
+#include "TDataSource.h"
+#include "TZQuery.h"
+#include "TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Three rooms and a rooms query declared the way the data module declares its datasets.
+struct RoomsFixture {
+    TZConnection &db;
+    TZQuery rooms;
+
+    explicit RoomsFixture(TZConnection &connection) : db(connection)
+    {
+        ensureSchema(db);
+        db.exec("INSERT INTO receptionroom (floor, number, description) VALUES (1, '101', 'Sea view'), "
+                "(2, '201', 'Quiet'), (1, '102', NULL)");
+        rooms.setObjectName("ReceptionRoomZQ");
+        rooms.SetConnection(&db);
+        rooms.SetRequestLive(true);
+        rooms.SetSQL("SELECT * FROM receptionroom");
+        rooms.AddField("receptionroomid", TFieldKind::LargeInt);
+        rooms.AddField("floor", TFieldKind::Integer).SetDisplayLabel("Sprat").SetRequired(true);
+        rooms.AddField("number", TFieldKind::String, 30).SetDisplayLabel("Broj").SetRequired(true);
+        rooms.AddField("description", TFieldKind::String, 255).SetDisplayLabel("Opis");
+        rooms.AddField("defaultcapacity", TFieldKind::Integer).SetRequired(true);
+        rooms.AddField("maxcapacity", TFieldKind::Integer).SetRequired(true);
+        rooms.AddField("roomsnumber", TFieldKind::Integer).SetRequired(true);
+    }
+    TField &f(const char *name) { return rooms.FieldByName(name); }
+    QVariant stored(const QString &column, const QString &number)
+    {
+        return db.scalar(QStringLiteral("SELECT %1 FROM receptionroom WHERE number = ?").arg(column), {number});
+    }
+};
+
+QStringList walk(TDataSet &ds, const char *field)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName(field).AsString();
+    return out;
+}
+
+} // namespace
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TestDatabase::addBackends(); }
+
+    void declaredFieldsAndFieldsFromResult();
+    void declaredFieldMissingFromResultFailsOpen();
+    void parametersByNameOutsideQuotedText();
+    void cursorWalksAndReportsEnds();
+    void statesFollowEditAppendInsertPostCancelDelete();
+    void settingAFieldWhileBrowsingIsAnError();
+    void postRunsHandlersThenRefusesMissingRequiredField();
+    void refusedPostKeepsTheRowInItsEditingState();
+    void insertWritesOnlyTableColumnsAndReadsTheKeyBack();
+    void updateWritesChangedColumnsFoundByKeyAlone();
+    void deleteFindsTheRowByKey();
+    void newRowStartsWithColumnDefaultsThenHandler();
+    void sortedFieldsIsAStableSortKeptOverReopen();
+    void locateOnSeveralFields_data();
+    void locateOnSeveralFields();
+    void disabledControlsHoldBackNotifications();
+    void dataSourceForwardsNotifications();
+    void textFieldRefusesTextLongerThanItsSize();
+    void typedTextIsCheckedAgainstTheFieldKind_data();
+    void typedTextIsCheckedAgainstTheFieldKind();
+
+    void clientDataSetExactLocateFindsFirstInserted();
+};
+
+void TestDataSet::declaredFieldsAndFieldsFromResult()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(fx.rooms.FieldCount(), 7);
+    QCOMPARE(fx.f("floor").DisplayLabel(), QString("Sprat"));
+    QCOMPARE(fx.f("receptionroomid").DisplayLabel(), QString("receptionroomid")); // no label: the name
+    QVERIFY(fx.f("number").Required());
+    QCOMPARE(fx.f("floor").Value().typeId(), int(QMetaType::Int));
+    QCOMPARE(fx.f("receptionroomid").Value().typeId(), int(QMetaType::LongLong));
+
+    // a temporary query with no declared fields takes its fields from the result
+    TZQuery temp;
+    temp.SetConnection(&db.connection());
+    temp.SetSQL("SELECT COUNT(receptionroomid) AS roomcount, MAX(number) AS top FROM receptionroom");
+    DB_VERIFY(temp.Open());
+    QCOMPARE(temp.FieldCount(), 2);
+    QCOMPARE(temp.FieldByName("roomcount").AsInteger(), 3);
+    QCOMPARE(temp.FieldByName("top").AsString(), QString("201"));
+    temp.Close();
+    QCOMPARE(temp.FieldCount(), 0); // fields of a result go with it
+    temp.SetSQL("SELECT number FROM receptionroom");
+    DB_VERIFY(temp.Open());
+    QCOMPARE(temp.FieldCount(), 1);
+}
+
+void TestDataSet::declaredFieldMissingFromResultFailsOpen()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT receptionroomid, floor, number FROM receptionroom");
+    try {
+        fx.rooms.Open();
+        QFAIL("opened");
+    } catch (const EDataSetError &e) {
+        QVERIFY2(e.message().contains("description"), qPrintable(e.message()));
+    }
+    QVERIFY(!fx.rooms.Active());
+}
+
+void TestDataSet::parametersByNameOutsideQuotedText()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    TZQuery q;
+    q.SetConnection(&db.connection());
+    q.SetSQL("SELECT number FROM receptionroom WHERE (floor = :floor OR floor = :floor + 1) "
+             "AND description <> ':notaparam' AND number LIKE :prefix ORDER BY number");
+    QCOMPARE(q.ParamNames(), QStringList({"floor", "prefix"}));
+    q.ParamByName("floor").SetAsInteger(1);
+    q.ParamByName("prefix").SetAsString("10%");
+    DB_VERIFY(q.Open());
+    QCOMPARE(walk(q, "number"), QStringList({"101"})); // 102 has no description: NULL <> text is not true
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, q.ParamByName("notaparam"));
+
+    // replacing the text keeps the values of names that stay
+    q.SetSQL("SELECT number FROM receptionroom WHERE floor = :floor ORDER BY number");
+    DB_VERIFY(q.Open());
+    QCOMPARE(walk(q, "number"), QStringList({"101", "102"}));
+    // an unset parameter matches nothing rather than failing or matching everything
+    q.SetSQL("SELECT number FROM receptionroom WHERE number = :missing");
+    DB_VERIFY(q.Open());
+    QVERIFY(q.IsEmpty());
+}
+
+void TestDataSet::cursorWalksAndReportsEnds()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    QVERIFY(!fx.rooms.Active());
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY(fx.rooms.Active());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    QCOMPARE(fx.rooms.RecordCount(), 3);
+    QVERIFY(fx.rooms.Bof());
+    QVERIFY(!fx.rooms.Eof());
+    QCOMPARE(fx.f("number").AsString(), QString("101"));
+    fx.rooms.Next();
+    fx.rooms.Next();
+    QCOMPARE(fx.f("number").AsString(), QString("201"));
+    QVERIFY(!fx.rooms.Eof());
+    fx.rooms.Next(); // past the last row: Eof, cursor stays
+    QVERIFY(fx.rooms.Eof());
+    QCOMPARE(fx.f("number").AsString(), QString("201"));
+    fx.rooms.Prior();
+    QVERIFY(!fx.rooms.Eof());
+    QCOMPARE(fx.rooms.RecNo(), 2);
+    fx.rooms.First();
+    fx.rooms.Prior();
+    QVERIFY(fx.rooms.Bof());
+    fx.rooms.Last();
+    QVERIFY(fx.rooms.Eof());
+    QCOMPARE(fx.f("number").AsString(), QString("201"));
+
+    fx.rooms.Close();
+    fx.rooms.SetSQL("SELECT * FROM receptionroom WHERE receptionroomid = -1");
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY(fx.rooms.IsEmpty());
+    QVERIFY(fx.rooms.Bof() && fx.rooms.Eof());
+    QCOMPARE(fx.rooms.RecordCount(), 0);
+    QVERIFY(fx.f("number").IsNull());
+}
+
+void TestDataSet::statesFollowEditAppendInsertPostCancelDelete()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+
+    fx.rooms.Next(); // on 102
+    DB_VERIFY(fx.rooms.Insert()); // at the cursor
+    QCOMPARE(fx.rooms.State(), TDataSetState::Insert);
+    QCOMPARE(fx.rooms.RecNo(), 2);
+    QCOMPARE(fx.rooms.RecordCount(), 3); // the new row counts once posted
+    fx.rooms.Cancel(); // an unposted new row disappears
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    QCOMPARE(walk(fx.rooms, "number"), QStringList({"101", "102", "201"}));
+
+    fx.rooms.Append();
+    QCOMPARE(fx.rooms.RecNo(), 4);
+    fx.f("floor").SetValue(3);
+    fx.f("number").SetValue("301");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    QCOMPARE(fx.rooms.RecordCount(), 4);
+
+    fx.rooms.First();
+    fx.rooms.Edit();
+    QCOMPARE(fx.rooms.State(), TDataSetState::Edit);
+    fx.f("description").SetValue("Changed");
+    QCOMPARE(fx.f("description").AsString(), QString("Changed"));
+    fx.rooms.Cancel();
+    QCOMPARE(fx.f("description").AsString(), QString("Sea view"));
+    QCOMPARE(fx.stored("description", "101").toString(), QString("Sea view"));
+
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Moved on");
+    fx.rooms.Next(); // leaving a changed row posts it
+    QCOMPARE(fx.stored("description", "101").toString(), QString("Moved on"));
+
+    fx.rooms.Last();
+    DB_VERIFY(fx.rooms.Delete());
+    QCOMPARE(fx.rooms.RecordCount(), 3);
+    QCOMPARE(fx.f("number").AsString(), QString("201")); // the cursor stays near where it was
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 3);
+}
+
+void TestDataSet::settingAFieldWhileBrowsingIsAnError()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, fx.f("number").SetValue("999"));
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    fx.rooms.Close();
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, fx.rooms.Edit());
+}
+
+void TestDataSet::postRunsHandlersThenRefusesMissingRequiredField()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QStringList calls;
+    fx.rooms.BeforePost = [&](TDataSet &ds) {
+        calls << "before";
+        ds.FieldByName("floor").SetValue(4); // a handler may still fill a required field
+    };
+    fx.rooms.Append();
+    fx.f("number").SetValue("");
+    try {
+        fx.rooms.Post();
+        QFAIL("posted");
+    } catch (const EValidationError &e) {
+        QVERIFY2(e.message().contains("\"Broj\""), qPrintable(e.message())); // the label, not the name
+    }
+    QCOMPARE(calls, QStringList({"before"}));
+    QCOMPARE(fx.rooms.State(), TDataSetState::Insert);
+    fx.f("number").SetValue("401");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(fx.stored("floor", "401").toInt(), 4);
+}
+
+void TestDataSet::refusedPostKeepsTheRowInItsEditingState()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    fx.rooms.Append();
+    fx.f("floor").SetValue(1);
+    fx.f("number").SetValue("101"); // taken: the unique key refuses it
+    fx.f("description").SetValue("typed by the clerk");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, fx.rooms.Post());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Insert);
+    QCOMPARE(fx.f("description").AsString(), QString("typed by the clerk"));
+    fx.f("number").SetValue("103");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(fx.stored("description", "103").toString(), QString("typed by the clerk"));
+}
+
+void TestDataSet::insertWritesOnlyTableColumnsAndReadsTheKeyBack()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
+    const qint64 visitor = db->lastInsertId();
+    TZQuery docs;
+    docs.SetConnection(&db.connection());
+    docs.SetRequestLive(true);
+    docs.SetSQL(QStringList{
+        "SELECT DISTINCT rd.*,CONCAT(rv.firstname,' ',rv.lastname) AS visitorname,CONCAT(u.firstname,' ',u.lastname) AS username",
+        "FROM receptiondocument AS rd",
+        "  LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid",
+        "  LEFT JOIN user AS u ON u.userid = rd.userid ",
+        "WHERE rd.receptiondocumentid = -1"});
+    docs.AddField("receptiondocumentid", TFieldKind::LargeInt);
+    docs.AddField("number", TFieldKind::String, 30);
+    docs.AddField("comment", TFieldKind::String, 255);
+    docs.AddField("userid", TFieldKind::LargeInt);
+    docs.AddField("receptiondocumenttype", TFieldKind::String, 1);
+    docs.AddField("receptionvisitorid", TFieldKind::LargeInt);
+    docs.AddField("arrivaldate", TFieldKind::DateTime);
+    docs.AddField("departuredate", TFieldKind::DateTime);
+    docs.AddField("visitorname", TFieldKind::String, 101);
+    docs.AddField("username", TFieldKind::String, 101);
+    DB_VERIFY(docs.Open());
+    QVERIFY(docs.IsEmpty());
+
+    const QDateTime arrival(QDate(2024, 6, 1), QTime(14, 0, 0));
+    docs.Append();
+    docs.FieldByName("number").SetValue("001/24");
+    docs.FieldByName("receptiondocumenttype").SetValue("R");
+    docs.FieldByName("receptionvisitorid").SetValue(visitor);
+    docs.FieldByName("visitorname").SetValue("shown only"); // computed: never written
+    docs.FieldByName("username").SetValue("shown only");
+    docs.FieldByName("userid").SetValue(77); // a user the user table does not hold
+    docs.FieldByName("arrivaldate").SetValue(arrival);
+    docs.FieldByName("departuredate").SetValue(arrival.addDays(2));
+    DB_VERIFY(docs.Post());
+    const qint64 key = docs.FieldByName("receptiondocumentid").AsLargeInt();
+    QVERIFY(key > 0);
+    QCOMPARE(db->scalar("SELECT MAX(receptiondocumentid) FROM receptiondocument").toLongLong(), key);
+    QCOMPARE(docs.FieldByName("visitorname").AsString(), QString("shown only"));
+
+    // reopened, the computed columns come from the joins: no user row, so no user name
+    docs.Close();
+    docs.SetSQL(QString(docs.SQL()).replace("rd.receptiondocumentid = -1", "rd.receptiondocumentid > 0"));
+    DB_VERIFY(docs.Open());
+    QCOMPARE(docs.RecordCount(), 1);
+    QCOMPARE(docs.FieldByName("visitorname").AsString(), QString("Ana Ilić"));
+    QVERIFY(docs.FieldByName("username").IsNull());
+    QCOMPARE(docs.FieldByName("arrivaldate").AsDateTime(), arrival);
+}
+
+void TestDataSet::updateWritesChangedColumnsFoundByKeyAlone()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    // another desk changes the row after we read it
+    std::unique_ptr<TZConnection> desk2;
+    DB_VERIFY(desk2 = db.openSecond());
+    DB_VERIFY(desk2->exec("UPDATE receptionroom SET description = 'Desk 2', number = '101a' WHERE number = '101'"));
+
+    fx.rooms.Edit();
+    fx.f("floor").SetValue(5);
+    DB_VERIFY(fx.rooms.Post()); // found by key, though its number changed; only floor written
+    QCOMPARE(fx.stored("floor", "101a").toInt(), 5);
+    QCOMPARE(fx.stored("description", "101a").toString(), QString("Desk 2"));
+
+    // a row the other desk deleted is reported, not silently lost
+    DB_VERIFY(desk2->exec("DELETE FROM receptionroom WHERE number = '101a'"));
+    fx.rooms.Edit();
+    fx.f("floor").SetValue(6);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, fx.rooms.Post());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Edit);
+}
+
+void TestDataSet::deleteFindsTheRowByKey()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    DB_VERIFY(db->exec("UPDATE receptionroom SET number = 'renamed' WHERE number = '101'"));
+    DB_VERIFY(fx.rooms.Delete());
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom WHERE number = 'renamed'").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 2);
+}
+
+void TestDataSet::newRowStartsWithColumnDefaultsThenHandler()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QVariant seenByHandler;
+    fx.rooms.OnNewRecord = [&](TDataSet &ds) {
+        seenByHandler = ds.FieldByName("roomsnumber").Value();
+        ds.FieldByName("maxcapacity").SetValue(4);
+    };
+    DB_VERIFY(fx.rooms.Append());
+    QCOMPARE(seenByHandler.toInt(), 1);
+    QCOMPARE(fx.f("defaultcapacity").AsInteger(), 1);
+    QCOMPARE(fx.f("maxcapacity").AsInteger(), 4);
+    QVERIFY(fx.f("floor").IsNull()); // no default: left to the clerk
+    QVERIFY(!fx.rooms.Modified());   // defaults alone do not make a change
+    fx.rooms.Next();                 // so leaving the row drops it
+    QCOMPARE(fx.rooms.RecordCount(), 3);
+
+    fx.rooms.OnNewRecord = [](TDataSet &) { throw EValidationError("no security module"); };
+    QVERIFY_THROWS_EXCEPTION(EValidationError, fx.rooms.Append());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse); // a failed append leaves no half row
+    QCOMPARE(fx.rooms.RecordCount(), 3);
+}
+
+void TestDataSet::sortedFieldsIsAStableSortKeptOverReopen()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '202'), (1, '103')"));
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    // floor descending; rows of one floor keep the statement's order
+    DB_VERIFY(fx.rooms.SetSortedFields("floor DESC"));
+    QCOMPARE(walk(fx.rooms, "number"), QStringList({"201", "202", "101", "102", "103"}));
+    DB_VERIFY(fx.rooms.SetSortedFields("floor, number DESC"));
+    QCOMPARE(walk(fx.rooms, "number"), QStringList({"103", "102", "101", "202", "201"}));
+    fx.rooms.Close();
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(walk(fx.rooms, "number"), QStringList({"103", "102", "101", "202", "201"}));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, fx.rooms.SetSortedFields("floor sideways"));
+}
+
+void TestDataSet::locateOnSeveralFields_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("found"); // number of the row found, empty for none
+    QTest::newRow("one key") << "number" << QVariantList{"201"} << 0 << "201";
+    QTest::newRow("two keys") << "floor;description" << QVariantList{1, "Sea view"} << 0 << "101";
+    QTest::newRow("first match in order") << "floor" << QVariantList{1} << 0 << "101";
+    QTest::newRow("case differs") << "description" << QVariantList{"sea VIEW"} << 0 << "";
+    QTest::newRow("case-insensitive") << "description" << QVariantList{"sea VIEW"} << int(loCaseInsensitive) << "101";
+    QTest::newRow("partial") << "description" << QVariantList{"Qui"} << int(loPartialKey) << "201";
+    QTest::newRow("partial both") << "floor;description" << QVariantList{"2", "qUI"} << int(loPartialKey | loCaseInsensitive) << "201";
+    QTest::newRow("null value") << "floor;description" << QVariantList{1, QVariant()} << 0 << "102";
+    QTest::newRow("none") << "floor" << QVariantList{9} << 0 << "";
+}
+
+void TestDataSet::locateOnSeveralFields()
+{
+    QFETCH(QString, keys);
+    QFETCH(QVariantList, values);
+    QFETCH(int, options);
+    QFETCH(QString, found);
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    fx.rooms.Last();
+    bool hit = false;
+    DB_VERIFY(hit = fx.rooms.Locate(keys, values, options));
+    QCOMPARE(hit, !found.isEmpty());
+    QCOMPARE(fx.f("number").AsString(), found.isEmpty() ? QString("201") : found); // a miss does not move
+}
+
+void TestDataSet::disabledControlsHoldBackNotifications()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    TDataSource source(nullptr, &fx.rooms);
+    QSignalSpy scrolls(&source, &TDataSource::scrolled);
+    QSignalSpy changes(&source, &TDataSource::dataSetChanged);
+    fx.rooms.DisableControls();
+    fx.rooms.DisableControls();
+    fx.rooms.Next();
+    fx.rooms.Edit();
+    fx.f("description").SetValue("x");
+    fx.rooms.Cancel();
+    fx.rooms.EnableControls();
+    QCOMPARE(scrolls.count() + changes.count(), 0); // still disabled once
+    fx.rooms.EnableControls();
+    QCOMPARE(scrolls.count(), 0);
+    QCOMPARE(changes.count(), 1); // one catch-up notification
+    fx.rooms.Next();
+    QCOMPARE(scrolls.count(), 1);
+}
+
+void TestDataSet::dataSourceForwardsNotifications()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    TDataSource source(nullptr, &fx.rooms);
+    QSignalSpy active(&source, &TDataSource::activeChanged);
+    QSignalSpy state(&source, &TDataSource::stateChanged);
+    QSignalSpy record(&source, &TDataSource::recordChanged);
+    QSignalSpy scrolls(&source, &TDataSource::scrolled);
+    QSignalSpy inserted(&source, &TDataSource::rowInserted);
+    QSignalSpy removed(&source, &TDataSource::rowRemoved);
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(active.count(), 1);
+    fx.rooms.Next();
+    QCOMPARE(scrolls.count(), 1);
+    fx.rooms.Edit();
+    QCOMPARE(state.takeLast().at(0).value<TDataSetState>(), TDataSetState::Edit);
+    fx.f("description").SetValue("y");
+    QCOMPARE(record.takeLast().at(0).value<TField *>(), &fx.f("description"));
+    fx.rooms.Cancel();
+    fx.rooms.Append();
+    QCOMPARE(inserted.takeLast().at(0).toInt(), 3);
+    fx.rooms.Cancel();
+    QCOMPARE(removed.takeLast().at(0).toInt(), 3);
+
+    // a source moved to another dataset forwards that one only
+    TClientDataSet other;
+    other.AddField("x", TFieldKind::Integer);
+    other.CreateDataSet();
+    source.SetDataSet(&other);
+    scrolls.clear();
+    fx.rooms.First();
+    QCOMPARE(scrolls.count(), 0);
+}
+
+void TestDataSet::textFieldRefusesTextLongerThanItsSize()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    fx.rooms.Edit();
+    QVERIFY_THROWS_EXCEPTION(EValidationError, fx.f("number").SetValue(QString(31, 'x')));
+    DB_VERIFY(fx.f("number").SetValue(QString(30, 'x')));
+    QCOMPARE(fx.f("number").AsString().size(), 30);
+}
+
+void TestDataSet::typedTextIsCheckedAgainstTheFieldKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("value"); // invalid: refused
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 0));
+    QTest::newRow("date-time") << int(TFieldKind::DateTime) << "29.02.2024 12:00:00" << QVariant(noon);
+    QTest::newRow("date-time no seconds") << int(TFieldKind::DateTime) << "29.2.2024 12:00" << QVariant(noon);
+    QTest::newRow("date-time database form") << int(TFieldKind::DateTime) << "2024-02-29 12:00:00" << QVariant(noon);
+    QTest::newRow("no such day") << int(TFieldKind::DateTime) << "30.02.2024 12:00:00" << QVariant();
+    QTest::newRow("date") << int(TFieldKind::Date) << "01.03.2024" << QVariant(QDate(2024, 3, 1));
+    QTest::newRow("not a date") << int(TFieldKind::Date) << "sutra" << QVariant();
+    QTest::newRow("integer") << int(TFieldKind::Integer) << " 12 " << QVariant(12);
+    QTest::newRow("integer too big") << int(TFieldKind::Integer) << "3000000000" << QVariant();
+    QTest::newRow("float comma") << int(TFieldKind::Float) << "12,5" << QVariant(12.5);
+    QTest::newRow("float point") << int(TFieldKind::Float) << "12.5" << QVariant(12.5);
+    QTest::newRow("float letters") << int(TFieldKind::Float) << "12a" << QVariant();
+    QTest::newRow("empty clears") << int(TFieldKind::Integer) << "" << QVariant(QMetaType(QMetaType::Int));
+}
+
+void TestDataSet::typedTextIsCheckedAgainstTheFieldKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, value);
+    TClientDataSet ds;
+    TField &f = ds.AddField("f", TFieldKind(kind)).SetDisplayLabel("Polje");
+    ds.CreateDataSet();
+    ds.Append();
+    if (!value.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(EValidationError, f.SetText(typed));
+        QVERIFY(f.IsNull()); // nothing half-written
+        return;
+    }
+    DB_VERIFY(f.SetText(typed));
+    if (value.isNull())
+        QVERIFY(f.IsNull());
+    else
+        QCOMPARE(f.Value(), value);
+}
+
+void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
+{
+    TClientDataSet colors;
+    colors.AddField("x", TFieldKind::Integer);
+    colors.AddField("y", TFieldKind::Integer);
+    colors.AddField("color", TFieldKind::Integer);
+    colors.CreateDataSet();
+    const int cells[][3] = {{0, 2, 1}, {1, 2, 1}, {1, 2, 2}, {5, 3, 2}};
+    for (const auto &c : cells) {
+        colors.Append();
+        colors.FieldByName("x").SetValue(c[0]);
+        colors.FieldByName("y").SetValue(c[1]);
+        colors.FieldByName("color").SetValue(c[2]);
+        colors.Post();
+    }
+    QVERIFY(colors.Locate("y;x", {2, 1}));
+    QCOMPARE(colors.FieldByName("color").AsInteger(), 1); // the first stored entry decides
+    QVERIFY(colors.Locate("y;x", {3, 5}));
+    QCOMPARE(colors.FieldByName("color").AsInteger(), 2);
+    QVERIFY(!colors.Locate("y;x", {3, 4}));
+    // rows posted after a locate are found too
+    colors.Append();
+    colors.FieldByName("x").SetValue(4);
+    colors.FieldByName("y").SetValue(3);
+    colors.FieldByName("color").SetValue(1);
+    colors.Post();
+    QVERIFY(colors.Locate("y;x", {3, 4}));
+    colors.EmptyDataSet();
+    QVERIFY(colors.Active());
+    QVERIFY(!colors.Locate("y;x", {2, 1}));
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"

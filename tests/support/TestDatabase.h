@@ -1,0 +1,66 @@
+#pragma once
+// Every database test runs on SQLite and on MariaDB: a test class declares
+//     void initTestCase_data() { TestDatabase::addBackends(); }
+// and each test function opens a fresh, empty database for the current backend with
+//     OPEN_TEST_DATABASE(db);
+// MariaDB is reached through MORVANE_TEST_MARIADB_URL (scripts/test sets it). Without it the
+// MariaDB rows skip, except under CI=true, where they fail.
+
+#include "TZConnection.h"
+
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+class TestDatabase {
+public:
+    static void addBackends();
+    static QString currentBackend(); // from the global data row
+
+    explicit TestDatabase(const QString &backend);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    bool available() const { return m_connection != nullptr; }
+    bool mustFail() const { return m_mustFail; }
+    QString reason() const { return m_reason; }
+    TZConnection &connection() { return *m_connection; }
+    TZConnection *operator->() { return m_connection.get(); }
+    QString backend() const { return m_backend; }
+    bool isMariaDB() const { return m_backend == QLatin1String("mariadb"); }
+    // A second connection to the same database: another desk.
+    std::unique_ptr<TZConnection> openSecond() const;
+
+private:
+    QString m_backend;
+    QString m_url;
+    QString m_dropName;
+    QString m_adminUrl;
+    QString m_sqliteFile;
+    std::unique_ptr<TZConnection> m_connection;
+    bool m_mustFail = false;
+    QString m_reason;
+};
+
+// Opens `var` for the backend of the current global data row, or skips/fails the test.
+#define OPEN_TEST_DATABASE(var)                                                                    \
+    TestDatabase var(TestDatabase::currentBackend());                                              \
+    do {                                                                                           \
+        if (!var.available()) {                                                                    \
+            if (var.mustFail())                                                                    \
+                QFAIL(qPrintable(var.reason()));                                                   \
+            QSKIP(qPrintable(var.reason()));                                                       \
+        }                                                                                          \
+    } while (false)
+
+// Runs a statement and fails the test with the driver's message when it throws.
+#define DB_VERIFY(statement)                                                                       \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+        } catch (const std::exception &e_) {                                                       \
+            QFAIL(e_.what());                                                                      \
+        }                                                                                          \
+    } while (false)
