@@ -195,6 +195,23 @@ QString changeCondition(const QString &sql, const QString &condition)
     return head + QStringLiteral(" WHERE ") + cond + (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
 }
 
+QString format(const QString &pattern, const QStringList &values)
+{
+    QString out;
+    out.reserve(pattern.size() + 64);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size()
+            && (pattern[i + 1] == QLatin1Char('s') || pattern[i + 1] == QLatin1Char('d')) && next < values.size()) {
+            out += values[next++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 QString quoted(const QString &text)
 {
     QString out = text;

@@ -24,6 +24,10 @@ QString firstTable(const QString &sql);
 // (GROUP BY, HAVING, ORDER BY, LIMIT) is kept; an empty condition removes the WHERE clause.
 QString changeCondition(const QString &sql, const QString &condition);
 
+// A statement pattern with its %s and %d places filled in order. For values the program itself
+// formats (its own dates, integer keys, type codes); text a user typed goes as a bound value.
+QString format(const QString &pattern, const QStringList &values);
+
 // 'text' with each quote doubled: for values the program itself writes into SQL.
 QString quoted(const QString &text);
 

@@ -210,6 +210,7 @@ void TZConnection::fail(const QSqlError &error, const QString &statement) const
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     requireOpen();
+    ++m_statements;
     bool ok;
     if (values.isEmpty()) {
         ok = query.exec(sql);

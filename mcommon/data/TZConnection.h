@@ -59,6 +59,9 @@ public:
     void Rollback();
     bool InTransaction() const { return m_transactionDepth > 0; }
 
+    // Statements run since the connection was made: lets a caller see work that was (not) done.
+    quint64 statementsRun() const { return m_statements; }
+
     const TTableInfo &tableInfo(const QString &table);
     void forgetTableInfo() { m_tables.clear(); }
 
@@ -83,6 +86,7 @@ private:
     QString m_name;
     TDialect m_dialect = TDialect::SQLite;
     int m_transactionDepth = 0;
+    quint64 m_statements = 0;
     bool m_rollbackOnly = false;
     QHash<QString, TTableInfo> m_tables;
 };

@@ -1,0 +1,1 @@
+# list(APPEND MCOMMON_UI_SOURCES ui/TDBGrid.cpp ui/TDBGrid.h ...)

@@ -1,0 +1,18 @@
+#pragma once
+// The module's own texts (UTF-8).
+
+inline constexpr char _RECEPTION_MOD_NAME[] = "Recepcija";
+inline constexpr char _RECEPTION_MOD_DESC[] = "Upravljanje recepcijom";
+inline constexpr char _RECEPTION_TYPE[] = "Tip";
+inline constexpr char _RECEPTION_NUMBER[] = "Broj";
+inline constexpr char _RECEPTION_ARR_DATE_FROM[] = "Od datuma dolaska";
+inline constexpr char _RECEPTION_ARR_DATE_TO[] = "Do datuma dolaska";
+inline constexpr char _RECEPTION_VISITOR_FNAME[] = "Ime posetioca";
+inline constexpr char _RECEPTION_VISITOR_LNAME[] = "Prezime posetioca";
+inline constexpr char _RECEPTION_DEP_DATE_FROM[] = "Od datuma odlaska";
+inline constexpr char _RECEPTION_DEP_DATE_TO[] = "Do datuma odlaska";
+inline constexpr char _RECEPTION_DOC_COPIED[] = "Novi Smeštaj je kreiran.";
+inline constexpr char _ROOM_TITLE[] = "Sobe";
+inline constexpr char _VISITOR_TITLE[] = "Posetioci";
+inline constexpr char _SCHEDULE_DATE_ERR[] = "Neispravni datumi.";
+inline constexpr char _ROOM_DATE_ERR[] = "These rooms are not available at chosen period.";

@@ -1,0 +1,151 @@
+// Whether a room is free: other documents of the same type whose period touches or overlaps
+// the current one's hold it; the current document's own rows never count.
+
+#include "ReceptionFixture.h"
+#include "ReceptionRoomAvailabilityUnit.h"
+
+#include <QtTest>
+
+namespace {
+QDateTime at(int day, const char *time)
+{
+    return QDateTime(QDate(2024, 6, day), QTime::fromString(QLatin1String(time), time[8] == '.' ? "HH:mm:ss.zzz" : "HH:mm:ss"));
+}
+} // namespace
+
+class TestRoomAvailability : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TestDatabase::addBackends(); }
+    void conflicts_data();
+    void conflicts();
+    void ownRowsAndOrphanRowsNeverCount();
+    void checkUsesTheUnsavedDatesOfTheCurrentDocument();
+    void walkChecksEveryRoomOneStatementEach();
+    void documentWithoutRoomsRunsNoStatement();
+    void checkRunsInsideTheCallersTransaction();
+};
+
+void TestRoomAvailability::conflicts_data()
+{
+    // The other reservation holds room 12 on 10 June from 10:00:00 to 12:00:00.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QDateTime>("arrival");
+    QTest::addColumn<QDateTime>("departure");
+    QTest::addColumn<int>("count");
+    QTest::newRow("touching at the end") << "R" << at(10, "12:00:00") << at(10, "14:00:00") << 1;
+    QTest::newRow("one second later") << "R" << at(10, "12:00:01") << at(10, "14:00:00") << 0;
+    QTest::newRow("touching at the start") << "R" << at(10, "08:00:00") << at(10, "10:00:00") << 1;
+    QTest::newRow("ending a second earlier") << "R" << at(10, "08:00:00") << at(10, "09:59:59") << 0;
+    QTest::newRow("identical") << "R" << at(10, "10:00:00") << at(10, "12:00:00") << 1;
+    QTest::newRow("other lies inside") << "R" << at(10, "09:00:00") << at(10, "13:00:00") << 1;
+    QTest::newRow("current lies inside") << "R" << at(10, "10:30:00") << at(10, "11:30:00") << 1;
+    QTest::newRow("accommodation is not checked against reservations") << "A" << at(10, "10:00:00") << at(10, "12:00:00") << 0;
+    QTest::newRow("milliseconds dropped, not rounded up") << "R" << at(10, "12:00:00.900") << at(10, "14:00:00") << 1;
+    QTest::newRow("reversed, departure inside the other") << "R" << at(10, "13:00:00") << at(10, "11:00:00") << 1;
+    QTest::newRow("reversed, neither instant inside") << "R" << at(10, "14:00:00") << at(10, "09:00:00") << 0;
+}
+
+void TestRoomAvailability::conflicts()
+{
+    QFETCH(QString, type);
+    QFETCH(QDateTime, arrival);
+    QFETCH(QDateTime, departure);
+    QFETCH(int, count);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("12");
+    const qint64 other = fx.addRoom("13");
+    fx.addDocument("R", "1", at(10, "10:00:00"), at(10, "12:00:00"), {room});
+    fx.addDocument("R", "2", at(1, "00:00:00"), at(30, "00:00:00"), {other}); // another room: never counts
+    int found = -1;
+    DB_VERIFY(found = CountRoomConflicts(db.connection(), 0, type, arrival, departure, qint32(room)));
+    QCOMPARE(found, count);
+}
+
+void TestRoomAvailability::ownRowsAndOrphanRowsNeverCount()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("12");
+    const qint64 doc = fx.addDocument("R", "1", at(10, "10:00:00"), at(10, "12:00:00"), {room, room});
+    QCOMPARE(CountRoomConflicts(db.connection(), 0, "R", at(10, "11:00:00"), at(10, "11:30:00"), qint32(room)), 2); // rows, not documents
+    QCOMPARE(CountRoomConflicts(db.connection(), qint32(doc), "R", at(10, "11:00:00"), at(10, "11:30:00"), qint32(room)), 0);
+    // a room row whose document is gone
+    DB_VERIFY(db->exec(db->dialect() == TDialect::SQLite ? "PRAGMA foreign_keys = OFF" : "SET FOREIGN_KEY_CHECKS = 0"));
+    DB_VERIFY(db->exec("DELETE FROM receptiondocument"));
+    DB_VERIFY(db->exec(db->dialect() == TDialect::SQLite ? "PRAGMA foreign_keys = ON" : "SET FOREIGN_KEY_CHECKS = 1"));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 2);
+    QCOMPARE(CountRoomConflicts(db.connection(), 0, "R", at(10, "11:00:00"), at(10, "11:30:00"), qint32(room)), 0);
+}
+
+void TestRoomAvailability::checkUsesTheUnsavedDatesOfTheCurrentDocument()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("12");
+    fx.addDocument("R", "1", at(10, "10:00:00"), at(10, "12:00:00"), {room});
+    const qint64 mine = fx.addDocument("R", "2", at(11, "10:00:00"), at(11, "12:00:00"), {room});
+    TReceptionDM &dm = fx.dm();
+    dm.ReceptionDocumentZQ->SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(mine)));
+    DB_VERIFY(dm.ReceptionDocumentZQ->Open());
+    QVERIFY(CheckRoomDate(qint32(room))); // its own row does not count
+    dm.ReceptionDocumentZQ->Edit();
+    dm.ReceptionDocumentZQarrivaldate->SetValue(at(10, "11:00:00"));
+    QVERIFY(!CheckRoomDate(qint32(room)));
+    dm.ReceptionDocumentZQ->Cancel();
+    QVERIFY(CheckRoomDate(qint32(room)));
+}
+
+void TestRoomAvailability::walkChecksEveryRoomOneStatementEach()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const QList<qint64> rooms{fx.addRoom("11"), fx.addRoom("12"), fx.addRoom("13")};
+    fx.addDocument("R", "1", at(10, "10:00:00"), at(10, "12:00:00"), {rooms[0], rooms[2]});
+    const qint64 mine = fx.addDocument("R", "2", at(10, "11:00:00"), at(10, "13:00:00"), rooms);
+    TReceptionDM &dm = fx.dm();
+    dm.ReceptionDocumentZQ->SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(mine)));
+    DB_VERIFY(dm.ReceptionDocumentZQ->Open());
+    dm.ReceptionDocumentItemZQ->ParamByName("idreceptiondocument").SetAsInteger(qint32(mine));
+    DB_VERIFY(dm.ReceptionDocumentItemZQ->Open());
+    const quint64 before = db->statementsRun();
+    bool free = true;
+    DB_VERIFY(free = CheckRoomsDate());
+    QVERIFY(!free);
+    QCOMPARE(db->statementsRun() - before, quint64(3)); // no stop at the first conflict
+    QVERIFY(dm.ReceptionDocumentItemZQ->Eof());
+    QCOMPARE(dm.ReceptionDocumentItemZQ->RecNo(), 3);
+}
+
+void TestRoomAvailability::documentWithoutRoomsRunsNoStatement()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    TReceptionDM &dm = fx.dm();
+    DB_VERIFY(dm.ReceptionDocumentZQ->Open());
+    DB_VERIFY(dm.ReceptionDocumentZQ->Append());
+    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue("R");
+    dm.ReceptionDocumentItemZQ->ParamByName("idreceptiondocument").SetAsInteger(-1);
+    DB_VERIFY(dm.ReceptionDocumentItemZQ->Open());
+    const quint64 before = db->statementsRun();
+    QVERIFY(CheckRoomsDate());
+    QCOMPARE(db->statementsRun(), before);
+}
+
+void TestRoomAvailability::checkRunsInsideTheCallersTransaction()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("12");
+    DB_VERIFY({
+        TTransaction tx(db.connection());
+        fx.addDocument("R", "1", at(10, "10:00:00"), at(10, "12:00:00"), {room});
+        // the check sees the booking this unit of work has stored but not yet committed
+        QCOMPARE(CountRoomConflicts(db.connection(), 0, "R", at(10, "11:00:00"), at(10, "13:00:00"), qint32(room)), 1);
+        tx.Commit();
+    });
+}
+
+QTEST_GUILESS_MAIN(TestRoomAvailability)
+#include "tst_roomavailability.moc"
