@@ -311,6 +311,9 @@ bool TDataSet::rowMatches(int position, const std::vector<TField *> &fields, con
         const TField &f = *fields[i];
         const QVariant stored = rowValue(position, f.Index());
         const QVariant &wanted = values.at(qsizetype(i));
+        // an empty text is a prefix of every value, an empty field included
+        if ((options & loPartialKey) && f.Kind() == TFieldKind::String && wanted.toString().isEmpty())
+            continue;
         if (wanted.isNull()) {
             if (!stored.isNull())
                 return false;

@@ -433,6 +433,10 @@ void TestDataSet::locateOnSeveralFields_data()
     QTest::newRow("partial") << "description" << QVariantList{"Qui"} << int(loPartialKey) << "201";
     QTest::newRow("partial both") << "floor;description" << QVariantList{"2", "qUI"} << int(loPartialKey | loCaseInsensitive) << "201";
     QTest::newRow("null value") << "floor;description" << QVariantList{1, QVariant()} << 0 << "102";
+    QTest::newRow("empty partial text matches a null field") << "floor;description" << QVariantList{1, ""}
+                                                             << int(loPartialKey) << "101";
+    QTest::newRow("empty partial text restricts nothing") << "description;number" << QVariantList{"", "10"}
+                                                          << int(loPartialKey) << "101";
     QTest::newRow("none") << "floor" << QVariantList{9} << 0 << "";
 }
 
