@@ -163,8 +163,7 @@ void TDataSet::Close()
     m_fieldModified.clear();
     m_modified = false;
     InternalClose();
-    m_values.clear();
-    m_values.shrink_to_fit();
+    m_values.clear(); // keeps its capacity: a closed query is mostly reopened with as many rows
     m_order.clear();
     m_storageRows = 0;
     m_positionsDirty = true;
@@ -186,14 +185,14 @@ void TDataSet::Close()
 
 void TDataSet::beginLoad(int expectedRows)
 {
-    m_values.reserve(size_t(std::max(expectedRows, 0)) * stride());
+    m_values.reserve(qsizetype(std::max(expectedRows, 0)) * qsizetype(stride()));
     m_order.reserve(size_t(std::max(expectedRows, 0)));
 }
 
 QVariant *TDataSet::appendLoadedRow()
 {
-    const size_t start = m_values.size();
-    m_values.resize(start + stride());
+    const qsizetype start = m_values.size();
+    m_values.resize(start + qsizetype(stride()));
     m_order.push_back(m_storageRows++);
     return m_values.data() + start;
 }
@@ -371,7 +370,7 @@ QVariant TDataSet::rowValue(int position, int fieldIndex) const
         return {};
     if (position == m_cursor && Editing())
         return m_buffer[size_t(fieldIndex)];
-    return m_values[size_t(m_order[size_t(position)]) * stride() + size_t(fieldIndex)];
+    return m_values.constData()[size_t(m_order[size_t(position)]) * stride() + size_t(fieldIndex)];
 }
 
 void TDataSet::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -451,7 +450,7 @@ void TDataSet::beginInsert(int position)
     m_buffer.assign(stride(), QVariant());
     m_fieldModified.assign(stride(), false);
     InternalInitRecord(m_buffer);
-    m_values.resize(m_values.size() + stride());
+    m_values.resize(m_values.size() + qsizetype(stride()));
     m_editStorageRow = m_storageRows++;
     m_order.insert(m_order.begin() + position, m_editStorageRow);
     m_positionsDirty = true;
@@ -604,13 +603,14 @@ void TDataSet::applySort()
     }
     const int current = m_cursor >= 0 ? m_order[size_t(m_cursor)] : -1;
     const size_t w = stride();
+    const QVariant *rows = m_values.constData();
     if (keys.empty()) {
         std::sort(m_order.begin(), m_order.end());
     } else {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (const Key &k : keys) {
-                const int c = compareValues(m_values[size_t(a) * w + size_t(k.index)],
-                                            m_values[size_t(b) * w + size_t(k.index)], k.kind);
+                const int c = compareValues(rows[size_t(a) * w + size_t(k.index)],
+                                            rows[size_t(b) * w + size_t(k.index)], k.kind);
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;
             }

@@ -136,7 +136,7 @@ protected:
     virtual void RowsChanged() {}
 
     int storageRowAt(int position) const { return m_order.at(size_t(position)); }
-    const QVariant *storedRow(int storageRow) const { return &m_values[size_t(storageRow) * stride()]; }
+    const QVariant *storedRow(int storageRow) const { return m_values.constData() + size_t(storageRow) * stride(); }
     int positionOfStorageRow(int storageRow) const;
     void moveToPosition(int position); // no browse-mode check; emits the scroll
 
@@ -163,7 +163,9 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     bool m_autoFields = false;
 
-    std::vector<QVariant> m_values; // storage rows, FieldCount() values each, in insertion order
+    // Storage rows, FieldCount() values each, in insertion order. A QList, because it grows by
+    // realloc: QVariant is relocatable, so a large result is never copied value by value.
+    QList<QVariant> m_values;
     int m_storageRows = 0;
     std::vector<int> m_order;       // positions -> storage rows; the visible order
     mutable std::vector<int> m_positionOf;

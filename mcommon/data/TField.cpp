@@ -80,7 +80,13 @@ QDateTime parseDatabaseDateTime(const QString &text)
 
 QDate parseDatabaseDate(const QString &text)
 {
-    return parseDatabaseDateTime(text.left(10)).date();
+    // Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return {};
+    bool ok = true;
+    const QChar *p = text.constData();
+    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
+    return ok ? date : QDate();
 }
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldKind kind, int size)
