@@ -57,7 +57,22 @@ QString dataSetStateName(TDataSetState state)
     return {};
 }
 
+namespace {
+TDataSet::PendingEditsFlusher g_flusher = nullptr;
+}
+
 TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
+
+void TDataSet::SetPendingEditsFlusher(PendingEditsFlusher flusher)
+{
+    g_flusher = flusher;
+}
+
+void TDataSet::flushPendingEdits()
+{
+    if (g_flusher)
+        g_flusher(*this);
+}
 
 TDataSet::~TDataSet() = default;
 
@@ -482,6 +497,7 @@ void TDataSet::Post()
     requireActive();
     if (!Editing())
         throw EDataSetError(tr("Skup podataka \"%1\" nije u režimu izmene ili unosa.").arg(objectName()));
+    flushPendingEdits(); // may refuse typed text: then nothing is posted
     if (BeforePost)
         BeforePost(*this);
     for (const auto &f : m_fields) {
@@ -567,6 +583,7 @@ void TDataSet::CheckBrowseMode()
 {
     if (!Editing())
         return;
+    flushPendingEdits(); // text still being typed makes the row a changed one
     if (m_modified)
         Post();
     else

@@ -71,6 +71,12 @@ public:
     // Leaves edit or insert: posts a changed row, cancels an untouched one.
     void CheckBrowseMode();
 
+    // Controls that keep typed text until they are left (an edit box) write it to the row
+    // before it posts or the cursor leaves it. The UI library installs the one flusher when
+    // its first such control is made; the data side knows nothing of widgets.
+    using PendingEditsFlusher = void (*)(TDataSet &);
+    static void SetPendingEditsFlusher(PendingEditsFlusher flusher);
+
     // --- in-memory sort: "field [ASC|DESC], ..."; a stable sort of the rows, kept over reopening
     QString SortedFields() const { return m_sortedFields; }
     void SetSortedFields(const QString &spec);
@@ -157,6 +163,7 @@ private:
     void emitRowInserted(int position);
     void emitRowRemoved(int position);
     void emitState();
+    void flushPendingEdits();
     bool rowMatches(int position, const std::vector<TField *> &fields, const QVariantList &values,
                     TLocateOptions options) const;
 

@@ -1,0 +1,82 @@
+#include "ErrorHandler.h"
+
+#include "CommonUiStrings.h"
+#include "Dialogs.h"
+#include "MErrors.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QtGlobal>
+
+namespace {
+
+TGeneralErrorHandler &installedHandler()
+{
+    static TGeneralErrorHandler handler;
+    return handler;
+}
+
+void showErrorBox(const QString &message)
+{
+    MessageDlg(message, mtError, mbOK);
+}
+
+bool reportPending = false;
+
+} // namespace
+
+void SetGeneralErrorHandler(TGeneralErrorHandler handler)
+{
+    installedHandler() = std::move(handler);
+}
+
+QString ExceptionMessage(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const EMError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        return text.isEmpty() ? QString::fromUtf8(_CMN_UI_UNKNOWN_ERROR) : text;
+    } catch (...) {
+        return QString::fromUtf8(_CMN_UI_UNKNOWN_ERROR);
+    }
+}
+
+void HandleException(std::exception_ptr error) noexcept
+{
+    try {
+        const QString message = ExceptionMessage(error);
+        // A copy: the handler may install another one while it runs.
+        const TGeneralErrorHandler handler = installedHandler();
+        if (handler)
+            handler(message);
+        else
+            showErrorBox(message);
+    } catch (...) {
+        // Nothing to report to any more; the text stays out of the log on purpose.
+        qWarning("The general error handler failed while reporting an error.");
+    }
+}
+
+void HandleExceptionLater(std::exception_ptr error) noexcept
+{
+    if (reportPending || !QCoreApplication::instance())
+        return;
+    try {
+        reportPending = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [error] {
+                // Failures while the box is open are the same failure again: not queued.
+                HandleException(error);
+                reportPending = false;
+            },
+            Qt::QueuedConnection);
+    } catch (...) {
+        reportPending = false;
+    }
+}

@@ -1,0 +1,157 @@
+// The general error handler: whatever a slot throws becomes one call of the handler, and
+// nothing reaches Qt's event loop.
+
+#include "ErrorHandler.h"
+#include "MErrors.h"
+#include "UiTestSupport.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+enum class Thrown { Validation, Database, Std, Int };
+
+[[noreturn]] void throwOne(Thrown kind)
+{
+    switch (kind) {
+    case Thrown::Validation:
+        throw EValidationError(QStringLiteral("Polje \"Dolazak\" nema ispravnu vrednost."));
+    case Thrown::Database:
+        throw EDatabaseError(QStringLiteral("Duplicate entry"), QStringLiteral("INSERT INTO room VALUES (1)"));
+    case Thrown::Std:
+        throw std::runtime_error("disk čitač");
+    case Thrown::Int:
+        throw 42;
+    }
+    throw 0;
+}
+
+class Receiver : public QObject {
+public:
+    int plainCalls = 0;
+    int lastValue = -1;
+    void plain() { ++plainCalls; }
+    void withValue(int value) { lastValue = value; }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Thrown)
+
+class TestErrorHandler : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        SetGeneralErrorHandler({});
+        TDialogSeam::Reset();
+    }
+
+    void exceptionInAClickedSlotIsOneHandlerCall_data();
+    void exceptionInAClickedSlotIsOneHandlerCall();
+    void guardedSlotGetsTheSignalArgumentsItTakes();
+    void defaultHandlerShowsAnErrorBox();
+    void failingHandlerDoesNotEscape();
+    void deferredGuardReportsOnceFromTheEventLoop();
+};
+
+void TestErrorHandler::exceptionInAClickedSlotIsOneHandlerCall_data()
+{
+    QTest::addColumn<Thrown>("thrown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("validation") << Thrown::Validation << QStringLiteral("Polje \"Dolazak\" nema ispravnu vrednost.");
+    QTest::newRow("database, with its statement")
+        << Thrown::Database << QStringLiteral("Duplicate entry\n\nINSERT INTO room VALUES (1)");
+    QTest::newRow("std::exception, UTF-8") << Thrown::Std << QStringLiteral("disk čitač");
+    QTest::newRow("not an exception class") << Thrown::Int << QStringLiteral("Nepoznata greška.");
+}
+
+void TestErrorHandler::exceptionInAClickedSlotIsOneHandlerCall()
+{
+    QFETCH(Thrown, thrown);
+    QFETCH(QString, message);
+    ErrorCollector errors;
+    QPushButton button;
+    int after = 0;
+    GuardedConnect(&button, &QPushButton::clicked, &button, [thrown] { throwOne(thrown); });
+    QObject::connect(&button, &QPushButton::clicked, &button, [&after] { ++after; });
+
+    QTest::mouseClick(&button, Qt::LeftButton); // an exception escaping would end the test here
+
+    QCOMPARE(errors.messages, QStringList{message});
+    QCOMPARE(after, 1); // the signal's other receivers still ran
+}
+
+void TestErrorHandler::guardedSlotGetsTheSignalArgumentsItTakes()
+{
+    ErrorCollector errors;
+    QSpinBox spin;
+    Receiver receiver;
+    int seen = -1;
+    GuardedConnect(&spin, &QSpinBox::valueChanged, &receiver, &Receiver::plain);
+    GuardedConnect(&spin, &QSpinBox::valueChanged, &receiver, &Receiver::withValue);
+    GuardedConnect(&spin, &QSpinBox::valueChanged, &receiver, [&seen](int value) { seen = value; });
+    GuardedConnect(&spin, &QSpinBox::valueChanged, &receiver, [](int value) {
+        if (value == 7)
+            throw EValidationError(QStringLiteral("sedam"));
+    });
+
+    spin.setValue(7);
+
+    QCOMPARE(receiver.plainCalls, 1);
+    QCOMPARE(receiver.lastValue, 7);
+    QCOMPARE(seen, 7);
+    QCOMPARE(errors.messages, QStringList{QStringLiteral("sedam")});
+}
+
+void TestErrorHandler::defaultHandlerShowsAnErrorBox()
+{
+    SeamScope seam;
+    TDialogSeam::SetMessageAnswer(mrOk);
+
+    Guard([] { throw EDataSetError(QStringLiteral("Skup podataka \"Sobe\" nije otvoren.")); });
+
+    const QList<TMessageRequest> asked = TDialogSeam::Messages();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, QStringLiteral("Skup podataka \"Sobe\" nije otvoren."));
+    QCOMPARE(asked[0].type, mtError);
+    QCOMPARE(asked[0].buttons, TMsgDlgButtons(mbOK));
+}
+
+QStringList logged;
+
+void TestErrorHandler::failingHandlerDoesNotEscape()
+{
+    SetGeneralErrorHandler([](const QString &) { throw std::runtime_error("handler broke"); });
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+
+    Guard([] { throw EDatabaseError(QStringLiteral("Access denied"), QStringLiteral("SET PASSWORD = 'tajna'")); });
+
+    qInstallMessageHandler(previous);
+    QCOMPARE(logged.size(), 1); // said that it failed ...
+    QVERIFY(!logged[0].contains(QStringLiteral("tajna"))); // ... without the statement
+}
+
+void TestErrorHandler::deferredGuardReportsOnceFromTheEventLoop()
+{
+    ErrorCollector errors;
+    for (int i = 0; i < 3; ++i) // a cell painter failing on every cell of one paint
+        GuardDeferred([] { throw EMError(QStringLiteral("slikanje")); });
+    QVERIFY(errors.messages.isEmpty()); // nothing opens while painting
+
+    QTRY_COMPARE(errors.messages, QStringList{QStringLiteral("slikanje")});
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.messages.size(), 1);
+
+    GuardDeferred([] { throw EMError(QStringLiteral("opet")); });
+    QTRY_COMPARE(errors.messages.size(), 2); // a later failure is reported again
+}
+
+QTEST_MAIN(TestErrorHandler)
+#include "tst_errorhandler.moc"
