@@ -1,0 +1,16 @@
+#pragma once
+// What the catalogue and schedule forms share: printing a form's grid through the Print
+// wizard module, and turning mouse-wheel turns into up/down arrow key presses.
+
+#include <QString>
+
+class TDBGrid;
+class TMessage;
+
+// Makes grid the console's active grid, runs the Print wizard with "title:" and the title,
+// then gives the console its previous active grid back.
+void PrintGridSequence(TDBGrid *grid, const QString &title);
+
+// The application-events handler of those forms: a wheel event becomes a key press, Up for a
+// turn away from the user, Down otherwise, for the same widget; anything else passes.
+void WheelToArrow(TMessage &msg, bool &handled);

@@ -1,0 +1,21 @@
+#include "ReceptionOptionsTabUnit.h"
+
+#include "Fonts.h"
+#include "ReceptionDMUnit.h"
+
+TReceptionOptionsTabFrame *OptionTab = nullptr;
+
+TReceptionOptionsTabFrame::TReceptionOptionsTabFrame(QWidget *owner) : QFrame(owner)
+{
+    setObjectName(QStringLiteral("ReceptionOptionsTabFrame"));
+    applyFormFont(this);
+    resize(443, 270);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TReceptionOptionsTabFrame::OptionsToControls() {}
+
+void TReceptionOptionsTabFrame::ControlsToOptions()
+{
+    ReceptionDM->SaveOptions();
+}
