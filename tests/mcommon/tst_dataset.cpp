@@ -80,6 +80,7 @@ private slots:
     void typedTextIsCheckedAgainstTheFieldKind();
 
     void clientDataSetExactLocateFindsFirstInserted();
+    void displayTextUsesFormatThenHandler();
 };
 
 void TestDataSet::declaredFieldsAndFieldsFromResult()
@@ -597,6 +598,33 @@ void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
     colors.EmptyDataSet();
     QVERIFY(colors.Active());
     QVERIFY(!colors.Locate("y;x", {2, 1}));
+}
+
+void TestDataSet::displayTextUsesFormatThenHandler()
+{
+    TClientDataSet ds;
+    TField &price = ds.AddField("price", TFieldKind::Float).SetDisplayFormat("0.00");
+    TField &arrival = ds.AddField("arrival", TFieldKind::DateTime).SetDisplayFormat("dd.mm.yyyy hh:nn");
+    TField &type = ds.AddField("type", TFieldKind::String, 1);
+    QStringList asked;
+    type.SetOnGetText([&](TField &f, QString &text, bool display) {
+        asked << (display ? "display" : "edit");
+        text = f.AsString() == "R" ? "Rezervacija" : text;
+    });
+    ds.CreateDataSet();
+    ds.Append();
+    price.SetValue(1234.5);
+    arrival.SetValue(QDateTime(QDate(2024, 6, 1), QTime(14, 5, 9)));
+    type.SetValue("R");
+    ds.Post();
+    QCOMPARE(price.DisplayText(), QString("1234,50"));
+    QCOMPARE(price.Text(), QString("1234,5")); // editing shows the value, not the picture
+    QCOMPARE(arrival.DisplayText(), QString("01.06.2024 14:05"));
+    QCOMPARE(arrival.Text(), QString("01.06.2024 14:05:09"));
+    QCOMPARE(type.DisplayText(), QString("Rezervacija"));
+    QCOMPARE(type.Text(), QString("Rezervacija"));
+    QCOMPARE(type.AsString(), QString("R"));
+    QCOMPARE(asked, QStringList({"display", "edit"}));
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -1,0 +1,94 @@
+// Renders each form of the module with sample data to a PNG, offscreen:
+//     build/bin/morvane_formshots [output folder]     (default: formshots/)
+// The data lives in a throw-away SQLite database; nothing is written anywhere else.
+
+#include "ReceptionDMUnit.h"
+#include "ReceptionOptionsTabUnit.h"
+#include "ReceptionOptionsUnit.h"
+#include "ReceptionRegistration.h"
+#include "Schema.h"
+#include "TZConnection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void fillSampleData(TZConnection &db)
+{
+    ensureSchema(db);
+    TTransaction tx(db);
+    db.exec("INSERT INTO user (username, firstname, lastname) VALUES ('ana', 'Ana', 'Ilić')");
+    const char *visitors[][4] = {{"Petar", "Šobić", "Beograd", "0101990710011"},
+                                 {"Jelena", "Đorđević", "Novi Sad", "1205985805022"},
+                                 {"Marko", "Ilić", "Niš", "2307978730033"},
+                                 {"Ana", "Petrović", "Kragujevac", "0902001715044"}};
+    for (const auto &v : visitors)
+        db.exec("INSERT INTO receptionvisitor (firstname, lastname, city, personalcode, rebatepercent) VALUES (?, ?, ?, ?, 0)",
+                {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[3])});
+    for (int floor = 1; floor <= 2; ++floor)
+        for (int n = 1; n <= 4; ++n)
+            db.exec("INSERT INTO receptionroom (floor, number, description, defaultcapacity, maxcapacity, roomsnumber) "
+                    "VALUES (?, ?, ?, 2, 3, 1)",
+                    {floor, QString::number(floor * 100 + n), n % 2 ? QStringLiteral("Pogled na more") : QStringLiteral("Mirna strana")});
+    db.exec("INSERT INTO receptionroomattribute (receptionroomid, roomattribute, roomattributevalue) "
+            "SELECT receptionroomid, 'TV', 'da' FROM receptionroom");
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    for (int i = 0; i < 6; ++i) {
+        const QDateTime arrival(monday.addDays(i), QTime(14, 0));
+        db.exec("INSERT INTO receptiondocument (number, comment, userid, receptiondocumenttype, receptionvisitorid, "
+                "arrivaldate, departuredate) VALUES (?, ?, 1, ?, ?, ?, ?)",
+                {QStringLiteral("%1/%2").arg(i + 1, 3, 10, QLatin1Char('0')).arg(monday.year() % 100),
+                 i == 2 ? QStringLiteral("Kasni dolazak") : QString(), i % 3 ? QStringLiteral("R") : QStringLiteral("A"),
+                 1 + i % 4, arrival, arrival.addDays(1 + i % 3).addSecs(-4 * 3600)});
+        db.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)",
+                {db.lastInsertId(), 1 + i % 8});
+    }
+    tx.Commit();
+}
+
+struct Shot {
+    const char *name;
+    std::function<QWidget *()> make;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString out = app.arguments().value(1, QStringLiteral("formshots"));
+    QDir().mkpath(out);
+
+    QTemporaryDir dataDir;
+    TZConnection db;
+    db.setUrl(QStringLiteral("sqlite://") + dataDir.filePath(QStringLiteral("sample.db")));
+    db.Connect();
+    fillSampleData(db);
+    ReceptionDMUnit_Initialize();
+    ReceptionDM->SetZConnection(&db);
+    ReceptionDM->LoadOptions();
+
+    const Shot shots[] = {
+        {"options-dialog", [] { return new TOptionsForm; }},
+        {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+    };
+    QTextStream log(stdout);
+    for (const Shot &shot : shots) {
+        std::unique_ptr<QWidget> widget(shot.make());
+        widget->setAttribute(Qt::WA_DeleteOnClose, false);
+        widget->show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QLatin1String(shot.name) + QStringLiteral(".png"));
+        widget->grab().save(file);
+        log << file << '\n';
+    }
+    ReceptionDMUnit_Finalize();
+    return 0;
+}
