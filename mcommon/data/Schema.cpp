@@ -110,7 +110,9 @@ const Index kIndexes[] = {
     {"ix_receptiondocument_type_arrival", "receptiondocument", "receptiondocumenttype, arrivaldate", false},
     {"ix_receptiondocument_departure", "receptiondocument", "departuredate", false},
     {"ix_receptiondocumentitem_document", "receptiondocumentitem", "receptiondocumentid", false},
-    {"ix_receptiondocumentitem_room", "receptiondocumentitem", "receptionroomid", false},
+    // The availability check reads a room's rows and joins their documents: covering both
+    // columns answers the room side from the index alone.
+    {"ix_receptiondocumentitem_room_document", "receptiondocumentitem", "receptionroomid, receptiondocumentid", false},
     {"ix_receptionroomattribute_room", "receptionroomattribute", "receptionroomid", false},
     {"ix_receptionroomprice_room", "receptionroomprice", "receptionroomid", false},
     {"ix_receptionvisitor_lastname", "receptionvisitor", "lastname, firstname", false},

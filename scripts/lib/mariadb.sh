@@ -28,6 +28,7 @@ _mariadb_show_log() {
 }
 
 # mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
+# MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
 mariadb_private_start() {
   local tool
   for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
@@ -70,7 +71,7 @@ mariadb_private_start() {
     --skip-networking \
     --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_unicode_ci \
-    --innodb-buffer-pool-size=64M \
+    --innodb-buffer-pool-size="${MARIADB_PRIVATE_BUFFER_POOL:-64M}" \
     --innodb-log-file-size=32M \
     --innodb-flush-log-at-trx-commit=2 \
     --innodb-doublewrite=0 \
