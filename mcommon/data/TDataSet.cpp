@@ -270,24 +270,29 @@ void TDataSet::Last()
     m_eof = true;
 }
 
+// A step forward leaves the beginning even when there is nowhere to go, and the other way round.
 void TDataSet::Next()
 {
     requireActive();
     CheckBrowseMode();
-    if (m_cursor + 1 < int(m_order.size()))
+    if (m_cursor + 1 < int(m_order.size())) {
         moveToPosition(m_cursor + 1);
-    else
+    } else {
+        m_bof = m_order.empty();
         m_eof = true;
+    }
 }
 
 void TDataSet::Prior()
 {
     requireActive();
     CheckBrowseMode();
-    if (m_cursor > 0)
+    if (m_cursor > 0) {
         moveToPosition(m_cursor - 1);
-    else
+    } else {
+        m_eof = m_order.empty();
         m_bof = true;
+    }
 }
 
 void TDataSet::MoveBy(int distance)

@@ -29,9 +29,16 @@ void WheelToArrow(TMessage &msg, bool &handled)
     if (msg.Event()->type() != QEvent::Wheel)
         return;
     const auto *wheel = static_cast<const QWheelEvent *>(msg.Event());
-    // The vertical delta as a signed 16-bit number: positive is a turn away from the user.
-    const qint16 delta = qint16(wheel->angleDelta().y());
-    const int key = delta > 0 ? Qt::Key_Up : Qt::Key_Down;
+    QPoint turn = wheel->angleDelta();
+    // Some platforms report the wheel turned with Alt held as a sideways turn.
+    if (turn.y() == 0 && (wheel->modifiers() & Qt::AltModifier))
+        turn = turn.transposed();
+    // A sideways tilt, and a touchpad scroll's begin or end that moves nothing, pass as they
+    // are; a plain wheel event that turns nothing still becomes Down.
+    if (turn.y() == 0 && (turn.x() != 0 || wheel->phase() != Qt::NoScrollPhase))
+        return;
+    // The sign of the whole delta: a fast spin can go past what 16 bits hold.
+    const int key = turn.y() > 0 ? Qt::Key_Up : Qt::Key_Down;
     msg.Rewrite(std::make_unique<QKeyEvent>(QEvent::KeyPress, key, Qt::NoModifier));
     handled = false;
 }

@@ -11,6 +11,7 @@ class TMessage;
 // then gives the console its previous active grid back.
 void PrintGridSequence(TDBGrid *grid, const QString &title);
 
-// The application-events handler of those forms: a wheel event becomes a key press, Up for a
-// turn away from the user, Down otherwise, for the same widget; anything else passes.
+// The application-events handler of those forms: a turn of the wheel becomes a key press for
+// the same receiver, Up for a turn away from the user, Down otherwise, without modifiers; a
+// sideways tilt and anything else pass.
 void WheelToArrow(TMessage &msg, bool &handled);

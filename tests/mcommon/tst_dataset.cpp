@@ -179,6 +179,16 @@ void TestDataSet::cursorWalksAndReportsEnds()
     QVERIFY(fx.rooms.Eof());
     QCOMPARE(fx.f("number").AsString(), QString("201"));
 
+    // one row: stepping past it leaves the beginning behind
+    fx.rooms.Close();
+    fx.rooms.SetSQL("SELECT * FROM receptionroom WHERE number = '101'");
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY(fx.rooms.Bof() && !fx.rooms.Eof());
+    fx.rooms.Next();
+    QVERIFY(!fx.rooms.Bof() && fx.rooms.Eof());
+    fx.rooms.Prior();
+    QVERIFY(fx.rooms.Bof() && !fx.rooms.Eof());
+
     fx.rooms.Close();
     fx.rooms.SetSQL("SELECT * FROM receptionroom WHERE receptionroomid = -1");
     DB_VERIFY(fx.rooms.Open());

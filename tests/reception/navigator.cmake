@@ -1,0 +1,1 @@
+morvane_add_test(tst_navigator SOURCES tst_navigator.cpp LIBS morvane_receptionsupport)
