@@ -3,9 +3,12 @@
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
 #include "ReceptionDMUnit.h"
+#include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionOptionsUnit.h"
 #include "ReceptionRegistration.h"
+#include "ReceptionRoomAttributeUnit.h"
+#include "ReceptionRoomUnit.h"
 #include "Schema.h"
 #include "TZConnection.h"
 
@@ -76,6 +79,9 @@ int main(int argc, char **argv)
     ReceptionDM->LoadOptions();
 
     const Shot shots[] = {
+        {"search-panel", [] { return new TReceptionNavigatorForm; }},
+        {"rooms", [] { return new TReceptionRoomForm; }},
+        {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"options-dialog", [] { return new TOptionsForm; }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
     };
