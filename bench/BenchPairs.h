@@ -24,6 +24,8 @@ class TZConnection;
 
 // The database most pairs share: generated once, then reused from the cache.
 inline const BenchSizes kStandardSizes{.rooms = 200, .visitors = 100000, .documents = 200000};
+// A desk after years of work: where counting and conflict queries show whether they use indexes.
+inline const BenchSizes kMillionDocuments{.rooms = 300, .visitors = 100000, .documents = 1000000};
 
 using BenchBody = std::function<void(benchmark::State &, TZConnection &)>;
 // Extra settings for both members of a pair (Args, Iterations, ...); real time and

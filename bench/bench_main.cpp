@@ -1,12 +1,13 @@
 // morvane_bench: Google Benchmark's flags, plus
 //     --generate=ROOMS,VISITORS,DOCUMENTS   makes those databases anew, prints the times, exits
 // After the run, each pair's ratio X / X_baseline (real time; with --benchmark_repetitions the
-// medians) is printed under the table.
+// medians) is printed under the table. Some pairs print their statements' query plans to
+// stderr when they first run (see bench_reception.cpp).
 
 #include "BenchDatabase.h"
 #include "BenchPairs.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -62,14 +63,25 @@ public:
             }
             const double x = m->second.ms(), b = m_times[baseline].ms();
             char line[512];
-            std::snprintf(line, sizeof line, "  %-50s %10.2f ms  baseline %10.2f ms  ratio %5.2fx\n",
-                          measured.c_str(), x, b, b > 0 ? x / b : 0.0);
+            std::snprintf(line, sizeof line, "  %-50s %s  baseline %s  ratio %5.2fx\n", measured.c_str(),
+                          duration(x).c_str(), duration(b).c_str(), b > 0 ? x / b : 0.0);
             out << line;
         }
         out.flush();
     }
 
 private:
+    // Calls of a few microseconds would read 0.00 ms.
+    static std::string duration(double ms)
+    {
+        char text[32];
+        if (ms < 1)
+            std::snprintf(text, sizeof text, "%10.2f us", ms * 1e3);
+        else
+            std::snprintf(text, sizeof text, "%10.2f ms", ms);
+        return text;
+    }
+
     struct Time {
         double sum = 0; // milliseconds
         int count = 0;
@@ -123,8 +135,11 @@ int generateOnly(const char *sizesText)
 
 int main(int argc, char **argv)
 {
+    // The form pairs need widgets; offscreen, so the bench runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv); // plugin paths and applicationDirPath(); no arguments for Qt
+    QApplication app(qtArgc, argv); // plugin paths and applicationDirPath(); no arguments for Qt
 
     const char *generate = nullptr;
     bool consoleFormat = true;

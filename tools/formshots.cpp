@@ -9,6 +9,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAttributeUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionVisitorUnit.h"
 #include "Schema.h"
 #include "TZConnection.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
         {"search-panel", [] { return new TReceptionNavigatorForm; }},
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
+        {"visitors", [] { return new TReceptionVisitorForm; }},
         {"options-dialog", [] { return new TOptionsForm; }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
     };

@@ -323,34 +323,41 @@ int TDataSet::positionOfStorageRow(int storageRow) const
     return storageRow >= 0 && storageRow < int(m_positionOf.size()) ? m_positionOf[size_t(storageRow)] : -1;
 }
 
-bool TDataSet::rowMatches(int position, const std::vector<TField *> &fields, const QVariantList &values,
-                          TLocateOptions options) const
+struct TDataSet::LocateKey {
+    int index = 0;
+    TFieldKind kind = TFieldKind::String;
+    bool any = false;     // an empty partial text: matches every value, an empty field included
+    bool wantNull = false;
+    bool valid = true;    // a value that is no value of the field matches nothing
+    QString text;         // String fields
+    QVariant value;       // other fields, converted to the field's kind
+};
+
+bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const
 {
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const TField &f = *fields[i];
-        const QVariant stored = rowValue(position, f.Index());
-        const QVariant &wanted = values.at(qsizetype(i));
-        // an empty text is a prefix of every value, an empty field included
-        if ((options & loPartialKey) && f.Kind() == TFieldKind::String && wanted.toString().isEmpty())
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const LocateKey &k : keys) {
+        if (k.any)
             continue;
-        if (wanted.isNull()) {
+        if (!k.valid)
+            return false;
+        const QVariant &stored = valueAt(position, k.index);
+        if (k.wantNull) {
             if (!stored.isNull())
                 return false;
             continue;
         }
         if (stored.isNull())
             return false;
-        if (f.Kind() == TFieldKind::String) {
-            const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            const QString have = stored.toString();
-            const QString want = wanted.toString();
-            if ((options & loPartialKey) ? !have.startsWith(want, cs) : have.compare(want, cs) != 0)
+        if (k.kind == TFieldKind::String) {
+            // compared in place: a search over many rows copies no text
+            const QString converted = stored.typeId() == QMetaType::QString ? QString() : stored.toString();
+            const QString &have = stored.typeId() == QMetaType::QString ? *static_cast<const QString *>(stored.constData())
+                                                                         : converted;
+            if ((options & loPartialKey) ? !have.startsWith(k.text, cs) : have.compare(k.text, cs) != 0)
                 return false;
-        } else {
-            bool ok = true;
-            const QVariant w = f.coerce(wanted, &ok);
-            if (!ok || compareValues(stored, w, f.Kind()) != 0)
-                return false;
+        } else if (compareValues(stored, k.value, k.kind) != 0) {
+            return false;
         }
     }
     return true;
@@ -364,9 +371,25 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
         fields.push_back(&FieldByName(name.trimmed()));
     if (fields.empty() || qsizetype(fields.size()) != values.size())
         throw EDataSetError(tr("Pretraga traži po jednu vrednost za svako polje (%1).").arg(keyFields));
+    std::vector<LocateKey> keys;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TField &f = *fields[i];
+        const QVariant &wanted = values.at(qsizetype(i));
+        LocateKey k;
+        k.index = f.Index();
+        k.kind = f.Kind();
+        if (f.Kind() == TFieldKind::String) {
+            k.text = wanted.toString();
+            k.any = (options & loPartialKey) && k.text.isEmpty();
+        }
+        k.wantNull = !k.any && wanted.isNull();
+        if (!k.any && !k.wantNull && f.Kind() != TFieldKind::String)
+            k.value = f.coerce(wanted, &k.valid);
+        keys.push_back(std::move(k));
+    }
     CheckBrowseMode();
     for (int p = 0; p < int(m_order.size()); ++p) {
-        if (rowMatches(p, fields, values, options)) {
+        if (rowMatches(p, keys, options)) {
             moveToPosition(p);
             return true;
         }
@@ -388,6 +411,11 @@ QVariant TDataSet::rowValue(int position, int fieldIndex) const
 {
     if (position < 0 || position >= int(m_order.size()))
         return {};
+    return valueAt(position, fieldIndex);
+}
+
+const QVariant &TDataSet::valueAt(int position, int fieldIndex) const
+{
     if (position == m_cursor && Editing())
         return m_buffer[size_t(fieldIndex)];
     return m_values.constData()[size_t(m_order[size_t(position)]) * stride() + size_t(fieldIndex)];

@@ -164,8 +164,9 @@ private:
     void emitRowRemoved(int position);
     void emitState();
     void flushPendingEdits();
-    bool rowMatches(int position, const std::vector<TField *> &fields, const QVariantList &values,
-                    TLocateOptions options) const;
+    struct LocateKey;
+    bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
+    const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
     bool m_autoFields = false;

@@ -76,6 +76,12 @@ TReceptionRoomAttributeForm::TReceptionRoomAttributeForm(QWidget *owner) : QDial
     Guard([this] { FormCreate(); });
 }
 
+TReceptionRoomAttributeForm::~TReceptionRoomAttributeForm()
+{
+    // The filter sees the events of the form's own teardown; by then this is no longer a form.
+    delete ApplicationEvents;
+}
+
 void TReceptionRoomAttributeForm::FormCreate()
 {
     TReceptionDM &dm = *ReceptionDM;

@@ -13,6 +13,7 @@ class TReceptionRoomAttributeForm : public QDialog {
     Q_OBJECT
 public:
     explicit TReceptionRoomAttributeForm(QWidget *owner = nullptr);
+    ~TReceptionRoomAttributeForm() override;
 
     TDBNavigator *ReceptionRoomAttributeDBN;
     TDBGrid *ReceptionRoomAttributeDBG;

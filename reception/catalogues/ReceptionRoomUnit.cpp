@@ -110,6 +110,12 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : QDialog(owner)
     Guard([this] { FormCreate(); });
 }
 
+TReceptionRoomForm::~TReceptionRoomForm()
+{
+    // The filter sees the events of the form's own teardown; by then this is no longer a form.
+    delete ApplicationEvents;
+}
+
 void TReceptionRoomForm::FormCreate()
 {
     FSelected = false;

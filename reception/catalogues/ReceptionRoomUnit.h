@@ -15,6 +15,7 @@ class TReceptionRoomForm : public QDialog {
     Q_OBJECT
 public:
     explicit TReceptionRoomForm(QWidget *owner = nullptr);
+    ~TReceptionRoomForm() override;
 
     TDBNavigator *ReceptionRoomDBN;
     TDBGrid *ReceptionRoomDBG;

@@ -1,1 +1,257 @@
 #include "ReceptionVisitorUnit.h"
+
+#include "CommonStrings.h"
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "Fonts.h"
+#include "GridSorter.h"
+#include "ReceptionCatalogueShared.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionResourceString.h"
+#include "TApplicationEvents.h"
+#include "TDBGrid.h"
+#include "TDBNavigator.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// A leading "%" is dropped and a later one ends the text, so "%an" and "an%ic" both search "an".
+QString withoutPercent(QString text)
+{
+    while (text.startsWith(QLatin1Char('%')))
+        text.remove(0, 1);
+    const qsizetype at = text.indexOf(QLatin1Char('%'));
+    if (at >= 0)
+        text.truncate(at);
+    return text;
+}
+
+} // namespace
+
+TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("ReceptionVisitorForm"));
+    setWindowTitle(QStringLiteral("Posetioci"));
+    applyFormFont(this);
+
+    TDataSource *source = ReceptionDM->ReceptionVisitorDS;
+
+    ReceptionVisitorDBN = new TDBNavigator(this);
+    ReceptionVisitorDBN->setObjectName(QStringLiteral("ReceptionVisitorDBN"));
+    ReceptionVisitorDBN->SetDataSource(source);
+
+    const auto makeEdit = [this](QLabel *&label, QLineEdit *&edit, const char *labelName, const char *editName,
+                                 const QString &caption) {
+        edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setFixedWidth(100);
+        label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setBuddy(edit);
+    };
+    makeEdit(Label1, FirstNameE, "Label1", "FirstNameE", QStringLiteral("Ime"));
+    makeEdit(Label2, LastNameE, "Label2", "LastNameE", QStringLiteral("Prezime"));
+    makeEdit(Label3, PersonalCodeE, "Label3", "PersonalCodeE", QStringLiteral("Lični broj"));
+
+    SearchButton = new QPushButton(QStringLiteral("Pretraga"), this);
+    SearchButton->setObjectName(QStringLiteral("SearchButton"));
+    SearchButton->setDefault(true); // Enter in an edit runs the search
+
+    ReceptionVisitorDBG = new TDBGrid(this);
+    ReceptionVisitorDBG->setObjectName(QStringLiteral("ReceptionVisitorDBG"));
+    ReceptionVisitorDBG->SetDataSource(source);
+    ReceptionVisitorDBG->SetShowTitles(true);
+    ReceptionVisitorDBG->SetShowIndicator(true);
+    ReceptionVisitorDBG->SetColumnResize(true);
+    ReceptionVisitorDBG->SetShowGridLines(true);
+    ReceptionVisitorDBG->SetTabMovesCells(true);
+    ReceptionVisitorDBG->SetCancelOnExit(true);
+    static const struct {
+        const char *field;
+        int width;
+    } columns[] = {
+        {"firstname", 76},          {"lastname", 76},         {"organizationname", 92},
+        {"address", 100},           {"zip", 48},              {"city", 48},
+        {"personalcode", 80},       {"description", 100},     {"fax", 48},
+        {"phone", 48},              {"email", 48},            {"birthdate", -1},
+        {"birthcity", 72},          {"birthcountry", 76},     {"citizenship", 72},
+        {"traveldocumenttype", 100}, {"traveldocumentnumber", 92}, {"traveldocumentdate", -1},
+        {"approvedstaydate", -1},   {"rebatepercent", 56},
+    };
+    for (const auto &c : columns)
+        ReceptionVisitorDBG->AddColumn(QString::fromLatin1(c.field), c.width);
+
+    PrintButton = new QPushButton(QStringLiteral("Š&tampaj"), this);
+    PrintButton->setObjectName(QStringLiteral("PrintButton"));
+    OKButton = new QPushButton(QStringLiteral("&U redu"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setVisible(false); // GetVisitor shows it
+    CloseButton = new QPushButton(QStringLiteral("&Zatvori"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    for (QPushButton *b : {PrintButton, OKButton, CloseButton})
+        b->setFixedSize(75, 25);
+
+    ApplicationEvents = new TApplicationEvents(this);
+    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+
+    // The search row: the navigator, a label over each edit, the button level with the edits.
+    auto *search = new QGridLayout;
+    search->setHorizontalSpacing(8);
+    search->setVerticalSpacing(2);
+    search->addWidget(ReceptionVisitorDBN, 1, 0, Qt::AlignBottom);
+    search->setColumnMinimumWidth(1, 8);
+    int column = 2;
+    for (auto [label, edit] : {std::pair{Label1, FirstNameE}, {Label2, LastNameE}, {Label3, PersonalCodeE}}) {
+        search->addWidget(label, 0, column);
+        search->addWidget(edit, 1, column);
+        ++column;
+    }
+    search->addWidget(SearchButton, 1, column);
+    search->setColumnStretch(column + 1, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(PrintButton);
+    bottom->addStretch(1);
+    bottom->addWidget(OKButton);
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addLayout(search);
+    layout->addWidget(ReceptionVisitorDBG, 1);
+    layout->addLayout(bottom);
+    resize(1016, 366);
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+
+    setTabOrder(ReceptionVisitorDBN, FirstNameE);
+    setTabOrder(FirstNameE, LastNameE);
+    setTabOrder(LastNameE, PersonalCodeE);
+    setTabOrder(PersonalCodeE, SearchButton);
+    setTabOrder(SearchButton, ReceptionVisitorDBG);
+    setTabOrder(ReceptionVisitorDBG, PrintButton);
+    setTabOrder(PrintButton, OKButton);
+    setTabOrder(OKButton, CloseButton);
+    ReceptionVisitorDBG->setFocus(); // the active control once the form shows
+
+    GuardedConnect(SearchButton, &QPushButton::clicked, this, &TReceptionVisitorForm::SearchButtonClick);
+    GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionVisitorForm::PrintButtonClick);
+    GuardedConnect(OKButton, &QPushButton::clicked, this, &TReceptionVisitorForm::OKButtonClick);
+    GuardedConnect(CloseButton, &QPushButton::clicked, this, &TReceptionVisitorForm::CloseButtonClick);
+    ReceptionVisitorDBG->OnDblClick = Guarded([this] { ReceptionVisitorDBGDblClick(); });
+    ApplicationEvents->OnMessage = Guarded([this](TMessage &msg, bool &handled) { ApplicationEventsMessage(msg, handled); });
+    Guard([this] { FormCreate(); });
+}
+
+TReceptionVisitorForm::~TReceptionVisitorForm()
+{
+    // The filter sees the events of the form's own teardown; by then this is no longer a form.
+    delete ApplicationEvents;
+}
+
+void TReceptionVisitorForm::FormCreate()
+{
+    FSelected = false;
+    // An open dataset keeps its current row, so a picker opens on the visitor shown last time.
+    if (!ReceptionDM->ReceptionVisitorZQ->Active())
+        ReceptionDM->ReceptionVisitorZQ->Open();
+    GridSorter.AddGrid(ReceptionVisitorDBG);
+}
+
+void TReceptionVisitorForm::done(int result)
+{
+    Guard([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TReceptionVisitorForm::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TReceptionVisitorForm::OKButtonClick()
+{
+    if (ReceptionDM->ReceptionVisitorZQ->RecordCount() == 0)
+        return;
+    FSelected = true;
+    accept();
+}
+
+void TReceptionVisitorForm::CloseButtonClick()
+{
+    reject();
+}
+
+void TReceptionVisitorForm::ReceptionVisitorDBGDblClick()
+{
+    // Not isVisible(): that is false for every child until the form itself shows.
+    if (OKButton->isVisibleTo(this))
+        OKButtonClick();
+}
+
+void TReceptionVisitorForm::PrintButtonClick()
+{
+    PrintGridSequence(ReceptionVisitorDBG, QString::fromUtf8(_VISITOR_TITLE));
+}
+
+void TReceptionVisitorForm::SearchButtonClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TDataSet &visitors = *ReceptionDM->ReceptionVisitorZQ;
+    visitors.DisableControls();
+    // A failing locate still gives back the cursor and the grid.
+    struct Restore {
+        TDataSet &visitors;
+        ~Restore()
+        {
+            visitors.EnableControls();
+            QGuiApplication::restoreOverrideCursor();
+        }
+    } restore{visitors};
+
+    visitors.First();
+    const QString first = FirstNameE->text();
+    const QString last = LastNameE->text();
+    const QString code = PersonalCodeE->text();
+    if (first.isEmpty() && last.isEmpty() && code.isEmpty())
+        return;
+    if (!visitors.Locate(QStringLiteral("firstname;lastname;personalcode"),
+                         {withoutPercent(first), withoutPercent(last), withoutPercent(code)},
+                         loCaseInsensitive | loPartialKey))
+        visitors.First();
+}
+
+void TReceptionVisitorForm::ApplicationEventsMessage(TMessage &msg, bool &handled)
+{
+    WheelToArrow(msg, handled);
+}
+
+bool GetVisitor(qint32 &visitorKey, QString &visitorName)
+{
+    auto *form = new TReceptionVisitorForm;
+    form->OKButton->setVisible(true);
+    form->CloseButton->setText(QString::fromUtf8(_CMN_CAPTION_CANCEL));
+    bool selected = false;
+    // Read as the form closes: it is freed once the modal loop ends.
+    ShowModal(form, [&](QDialog &) {
+        if (!form->FSelected)
+            return;
+        TReceptionDM &dm = *ReceptionDM;
+        const qint32 key = dm.ReceptionVisitorZQreceptionvisitorid->AsInteger();
+        const QString name = dm.ReceptionVisitorZQfirstname->AsString() + QLatin1Char(' ')
+                           + dm.ReceptionVisitorZQlastname->AsString();
+        visitorKey = key;
+        visitorName = name;
+        selected = true;
+    });
+    return selected;
+}

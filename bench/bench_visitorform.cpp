@@ -1,0 +1,185 @@
+// The guest register form on 100,000 visitors:
+//
+//     BM_OpenVisitorForm      the form made with the visitors dataset closed (so it opens it),
+//                             shown and painted once offscreen, then destroyed; against a
+//                             forward-only QSqlQuery reading every value of the same rows
+//     BM_VisitorQuickSearch   the quick search for the last visitor that has a personal code
+//                             (first name, last name and code as stored); against a loop over
+//                             the same three texts in a std::vector, compared case-insensitively
+//                             by prefix
+//
+// Both need a QApplication (widgets) on the offscreen platform; without one they are skipped.
+
+#include "BenchPairs.h"
+#include "ErrorHandler.h"
+#include "MErrors.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionVisitorUnit.h"
+#include "TZConnection.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <vector>
+
+namespace {
+
+const QString kSelectVisitors = QStringLiteral("SELECT * FROM receptionvisitor");
+
+// The data module on the bench database for one run; guarded failures end the run as errors
+// instead of opening a box.
+class VisitorDesk {
+public:
+    explicit VisitorDesk(TZConnection &db)
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw EMError(QStringLiteral("the form needs a QApplication (main: QApplication with -platform offscreen)"));
+        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
+        ReceptionDMUnit_Initialize();
+        ReceptionDM->SetZConnection(&db);
+    }
+    ~VisitorDesk()
+    {
+        ReceptionDMUnit_Finalize();
+        SetGeneralErrorHandler({});
+    }
+    VisitorDesk(const VisitorDesk &) = delete;
+    VisitorDesk &operator=(const VisitorDesk &) = delete;
+
+    void throwIfFailed() const
+    {
+        if (!m_errors.isEmpty())
+            throw EMError(m_errors.first());
+    }
+
+private:
+    QStringList m_errors;
+};
+
+void openVisitorForm(benchmark::State &state, TZConnection &db)
+{
+    VisitorDesk desk(db);
+    TDataSet &visitors = *ReceptionDM->ReceptionVisitorZQ;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto *form = new TReceptionVisitorForm;
+        form->show();
+        QPixmap painted = form->grab(); // the first paint: titles and the visible rows
+        benchmark::DoNotOptimize(painted);
+        delete form;
+
+        state.PauseTiming();
+        rows += visitors.RecordCount();
+        visitors.Close(); // the next form opens it again
+        state.ResumeTiming();
+        desk.throwIfFailed();
+    }
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+void openVisitorFormRaw(benchmark::State &state, TZConnection &db)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QSqlQuery q(db.database());
+        q.setForwardOnly(true);
+        if (!q.exec(kSelectVisitors))
+            throw EDatabaseError(q.lastError().text(), kSelectVisitors);
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < columns; ++i) {
+                QVariant v = q.value(i);
+                benchmark::DoNotOptimize(v);
+            }
+            ++rows;
+        }
+    }
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+struct Names {
+    QString first, last, code;
+};
+
+// The register's three searched texts in the order the form shows them (no sort: the query's).
+std::vector<Names> readNames(TZConnection &db)
+{
+    const QString sql = QStringLiteral("SELECT firstname, lastname, personalcode FROM receptionvisitor");
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw EDatabaseError(q.lastError().text(), sql);
+    std::vector<Names> names;
+    while (q.next())
+        names.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    return names;
+}
+
+// The last row with a personal code: foreign guests have none, and their names alone recur.
+int searchedRow(const std::vector<Names> &names)
+{
+    for (int i = int(names.size()) - 1; i >= 0; --i)
+        if (!names[size_t(i)].code.isEmpty())
+            return i;
+    throw EMError(QStringLiteral("no visitor has a personal code"));
+}
+
+int firstMatch(const std::vector<Names> &names, const Names &wanted)
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Names &n = names[i];
+        if (n.first.startsWith(wanted.first, Qt::CaseInsensitive) && n.last.startsWith(wanted.last, Qt::CaseInsensitive)
+            && n.code.startsWith(wanted.code, Qt::CaseInsensitive))
+            return int(i);
+    }
+    return -1;
+}
+
+void quickSearch(benchmark::State &state, TZConnection &db)
+{
+    VisitorDesk desk(db);
+    const std::vector<Names> names = readNames(db);
+    const int row = searchedRow(names);
+    TReceptionVisitorForm form;
+    form.show(); // as at the desk: the grid follows the search
+    desk.throwIfFailed();
+    TDataSet &visitors = *ReceptionDM->ReceptionVisitorZQ;
+    if (visitors.RecordCount() != int(names.size()))
+        throw EMError(QStringLiteral("the form shows %1 visitors, the table holds %2").arg(visitors.RecordCount()).arg(names.size()));
+    form.FirstNameE->setText(names[size_t(row)].first);
+    form.LastNameE->setText(names[size_t(row)].last);
+    form.PersonalCodeE->setText(names[size_t(row)].code);
+    for (auto _ : state)
+        form.SearchButtonClick();
+    if (visitors.RecNo() != row + 1)
+        throw EMError(QStringLiteral("the search stopped at row %1, not %2").arg(visitors.RecNo()).arg(row + 1));
+    state.SetLabel("row " + std::to_string(row + 1) + " of " + std::to_string(names.size()));
+    state.SetItemsProcessed(state.iterations() * (row + 1));
+}
+
+void quickSearchRaw(benchmark::State &state, TZConnection &db)
+{
+    const std::vector<Names> names = readNames(db);
+    const int row = searchedRow(names);
+    const Names wanted = names[size_t(row)];
+    int found = -1;
+    for (auto _ : state) {
+        found = firstMatch(names, wanted);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != row)
+        throw EMError(QStringLiteral("the loop stopped at row %1, not %2").arg(found + 1).arg(row + 1));
+    state.SetLabel("row " + std::to_string(row + 1) + " of " + std::to_string(names.size()));
+    state.SetItemsProcessed(state.iterations() * (row + 1));
+}
+
+} // namespace
+
+MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, openVisitorFormRaw);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearch, quickSearchRaw);

@@ -1,0 +1,1 @@
+morvane_add_test(tst_visitors SOURCES tst_visitors.cpp LIBS morvane_receptionsupport)
