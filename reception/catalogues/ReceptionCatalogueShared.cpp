@@ -1,10 +1,15 @@
 #include "ReceptionCatalogueShared.h"
 
 #include "CommonStrings.h"
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "Fonts.h"
 #include "ReceptionRegistration.h"
 #include "TApplicationEvents.h"
+#include "TDBGrid.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWheelEvent>
 
 void PrintGridSequence(TDBGrid *grid, const QString &title)
@@ -41,4 +46,92 @@ void WheelToArrow(TMessage &msg, bool &handled)
     const int key = turn.y() > 0 ? Qt::Key_Up : Qt::Key_Down;
     msg.Rewrite(std::make_unique<QKeyEvent>(QEvent::KeyPress, key, Qt::NoModifier));
     handled = false;
+}
+
+TDBGrid *NewCatalogueGrid(QWidget *parent, const QString &name, TDataSource *source)
+{
+    auto *grid = new TDBGrid(parent);
+    grid->setObjectName(name);
+    grid->SetDataSource(source);
+    grid->SetShowTitles(true);
+    grid->SetShowIndicator(true);
+    grid->SetColumnResize(true);
+    grid->SetShowGridLines(true);
+    grid->SetTabMovesCells(true);
+    grid->SetCancelOnExit(true);
+    return grid;
+}
+
+TReceptionCatalogueForm::TReceptionCatalogueForm(QWidget *owner, TDataSet &rows) : QDialog(owner), m_rows(rows)
+{
+    applyFormFont(this);
+    OKButton = new QPushButton(QStringLiteral("&U redu"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setVisible(false);
+    CloseButton = new QPushButton(QStringLiteral("&Zatvori"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    for (QPushButton *b : {OKButton, CloseButton})
+        b->setFixedSize(75, 25);
+    ApplicationEvents = new TApplicationEvents(this);
+    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+
+    GuardedConnect(OKButton, &QPushButton::clicked, this, &TReceptionCatalogueForm::OKButtonClick);
+    GuardedConnect(CloseButton, &QPushButton::clicked, this, &TReceptionCatalogueForm::CloseButtonClick);
+    ApplicationEvents->OnMessage = Guarded([this](TMessage &msg, bool &handled) { ApplicationEventsMessage(msg, handled); });
+}
+
+TReceptionCatalogueForm::~TReceptionCatalogueForm()
+{
+    // The filter sees the events of the form's own teardown; by then this is no longer a form.
+    delete ApplicationEvents;
+}
+
+void TReceptionCatalogueForm::done(int result)
+{
+    Guard([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TReceptionCatalogueForm::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TReceptionCatalogueForm::OKButtonClick()
+{
+    if (m_rows.RecordCount() == 0)
+        return;
+    FSelected = true;
+    accept();
+}
+
+void TReceptionCatalogueForm::CloseButtonClick()
+{
+    reject();
+}
+
+void TReceptionCatalogueForm::ApplicationEventsMessage(TMessage &msg, bool &handled)
+{
+    WheelToArrow(msg, handled);
+}
+
+bool TReceptionCatalogueForm::PickerMode() const
+{
+    // Not isVisible(): that is false for every child until the form itself shows.
+    return OKButton->isVisibleTo(this);
+}
+
+bool TReceptionCatalogueForm::Pick(TReceptionCatalogueForm *form, const std::function<void()> &read)
+{
+    form->OKButton->setVisible(true);
+    form->CloseButton->setText(QString::fromUtf8(_CMN_CAPTION_CANCEL));
+    bool selected = false;
+    // Read as the form closes: it is freed once the modal loop ends.
+    ShowModal(form, [&](QDialog &) {
+        if (!form->FSelected)
+            return;
+        read();
+        selected = true;
+    });
+    return selected;
 }

@@ -27,15 +27,7 @@ TReceptionRoomAttributeForm::TReceptionRoomAttributeForm(QWidget *owner) : QDial
     ReceptionRoomAttributeDBN->setObjectName(QStringLiteral("ReceptionRoomAttributeDBN"));
     ReceptionRoomAttributeDBN->SetDataSource(source);
 
-    ReceptionRoomAttributeDBG = new TDBGrid(this);
-    ReceptionRoomAttributeDBG->setObjectName(QStringLiteral("ReceptionRoomAttributeDBG"));
-    ReceptionRoomAttributeDBG->SetDataSource(source);
-    ReceptionRoomAttributeDBG->SetShowTitles(true);
-    ReceptionRoomAttributeDBG->SetShowIndicator(true);
-    ReceptionRoomAttributeDBG->SetColumnResize(true);
-    ReceptionRoomAttributeDBG->SetShowGridLines(true);
-    ReceptionRoomAttributeDBG->SetTabMovesCells(true);
-    ReceptionRoomAttributeDBG->SetCancelOnExit(true);
+    ReceptionRoomAttributeDBG = NewCatalogueGrid(this, QStringLiteral("ReceptionRoomAttributeDBG"), source);
     ReceptionRoomAttributeDBG->AddColumn(QStringLiteral("roomattribute"), 150);
     ReceptionRoomAttributeDBG->AddColumn(QStringLiteral("roomattributevalue"), 150);
 

@@ -19,11 +19,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : QDialog(owner)
+TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm(owner, *ReceptionDM->ReceptionRoomZQ)
 {
     setObjectName(QStringLiteral("ReceptionRoomForm"));
     setWindowTitle(QStringLiteral("Sobe"));
-    applyFormFont(this);
 
     TDataSource *source = ReceptionDM->ReceptionRoomDS;
 
@@ -31,15 +30,7 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : QDialog(owner)
     ReceptionRoomDBN->setObjectName(QStringLiteral("ReceptionRoomDBN"));
     ReceptionRoomDBN->SetDataSource(source);
 
-    ReceptionRoomDBG = new TDBGrid(this);
-    ReceptionRoomDBG->setObjectName(QStringLiteral("ReceptionRoomDBG"));
-    ReceptionRoomDBG->SetDataSource(source);
-    ReceptionRoomDBG->SetShowTitles(true);
-    ReceptionRoomDBG->SetShowIndicator(true);
-    ReceptionRoomDBG->SetColumnResize(true);
-    ReceptionRoomDBG->SetShowGridLines(true);
-    ReceptionRoomDBG->SetTabMovesCells(true);
-    ReceptionRoomDBG->SetCancelOnExit(true);
+    ReceptionRoomDBG = NewCatalogueGrid(this, QStringLiteral("ReceptionRoomDBG"), source);
     ReceptionRoomDBG->AddColumn(QStringLiteral("floor"), 40);
     ReceptionRoomDBG->AddColumn(QStringLiteral("number"), 80);
     ReceptionRoomDBG->AddColumn(QStringLiteral("description"), 200);
@@ -53,17 +44,9 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : QDialog(owner)
     PriceButton->setObjectName(QStringLiteral("PriceButton"));
     PrintButton = new QPushButton(QStringLiteral("Š&tampaj"), this);
     PrintButton->setObjectName(QStringLiteral("PrintButton"));
-    OKButton = new QPushButton(QStringLiteral("&U redu"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setVisible(false); // GetRoom shows it
-    CloseButton = new QPushButton(QStringLiteral("&Zatvori"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setDefault(true); // Enter closes; Esc rejects, which closes the same way
-    for (QPushButton *b : {AttributeButton, PriceButton, PrintButton, OKButton, CloseButton})
+    for (QPushButton *b : {AttributeButton, PriceButton, PrintButton})
         b->setFixedSize(75, 25);
-
-    ApplicationEvents = new TApplicationEvents(this);
-    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
 
     // The navigator over the grid; the room's buttons right of the grid, level with its top.
     auto *side = new QVBoxLayout;
@@ -103,17 +86,8 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : QDialog(owner)
     GuardedConnect(AttributeButton, &QPushButton::clicked, this, &TReceptionRoomForm::AttributeButtonClick);
     GuardedConnect(PriceButton, &QPushButton::clicked, this, &TReceptionRoomForm::PriceButtonClick);
     GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionRoomForm::PrintButtonClick);
-    GuardedConnect(OKButton, &QPushButton::clicked, this, &TReceptionRoomForm::OKButtonClick);
-    GuardedConnect(CloseButton, &QPushButton::clicked, this, &TReceptionRoomForm::CloseButtonClick);
     ReceptionRoomDBG->OnDblClick = Guarded([this] { ReceptionRoomDBGDblClick(); });
-    ApplicationEvents->OnMessage = Guarded([this](TMessage &msg, bool &handled) { ApplicationEventsMessage(msg, handled); });
     Guard([this] { FormCreate(); });
-}
-
-TReceptionRoomForm::~TReceptionRoomForm()
-{
-    // The filter sees the events of the form's own teardown; by then this is no longer a form.
-    delete ApplicationEvents;
 }
 
 void TReceptionRoomForm::FormCreate()
@@ -123,30 +97,6 @@ void TReceptionRoomForm::FormCreate()
     if (!ReceptionDM->ReceptionRoomZQ->Active())
         ReceptionDM->ReceptionRoomZQ->Open();
     GridSorter.AddGrid(ReceptionRoomDBG);
-}
-
-void TReceptionRoomForm::done(int result)
-{
-    Guard([this] { FormClose(); });
-    QDialog::done(result);
-}
-
-void TReceptionRoomForm::FormClose()
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void TReceptionRoomForm::OKButtonClick()
-{
-    if (ReceptionDM->ReceptionRoomZQ->RecordCount() == 0)
-        return;
-    FSelected = true;
-    accept();
-}
-
-void TReceptionRoomForm::CloseButtonClick()
-{
-    reject();
 }
 
 void TReceptionRoomForm::AttributeButtonClick()
@@ -170,34 +120,17 @@ void TReceptionRoomForm::PrintButtonClick()
 
 void TReceptionRoomForm::ReceptionRoomDBGDblClick()
 {
-    // Not isVisible(): that is false for every child until the form itself shows.
-    if (OKButton->isVisibleTo(this))
+    if (PickerMode())
         OKButtonClick();
     else
         AttributeButtonClick();
 }
 
-void TReceptionRoomForm::ApplicationEventsMessage(TMessage &msg, bool &handled)
-{
-    WheelToArrow(msg, handled);
-}
-
 bool GetRoom(qint32 &roomKey, QString &roomNumber)
 {
-    auto *form = new TReceptionRoomForm;
-    form->OKButton->setVisible(true);
-    form->CloseButton->setText(QString::fromUtf8(_CMN_CAPTION_CANCEL));
-    bool selected = false;
-    // Read as the form closes: it is freed once the modal loop ends.
-    ShowModal(form, [&](QDialog &) {
-        if (!form->FSelected)
-            return;
-        TReceptionDM &dm = *ReceptionDM;
-        const qint32 key = dm.ReceptionRoomZQreceptionroomid->AsInteger();
-        const QString number = dm.ReceptionRoomZQnumber->AsString();
-        roomKey = key;
-        roomNumber = number;
-        selected = true;
+    const TReceptionDM &dm = *ReceptionDM;
+    return TReceptionCatalogueForm::Pick(new TReceptionRoomForm, [&] {
+        roomKey = dm.ReceptionRoomZQreceptionroomid->AsInteger();
+        roomNumber = dm.ReceptionRoomZQnumber->AsString();
     });
-    return selected;
 }

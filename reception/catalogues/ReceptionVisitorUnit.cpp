@@ -36,11 +36,11 @@ QString withoutPercent(QString text)
 
 } // namespace
 
-TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner) : QDialog(owner)
+TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner)
+    : TReceptionCatalogueForm(owner, *ReceptionDM->ReceptionVisitorZQ)
 {
     setObjectName(QStringLiteral("ReceptionVisitorForm"));
     setWindowTitle(QStringLiteral("Posetioci"));
-    applyFormFont(this);
 
     TDataSource *source = ReceptionDM->ReceptionVisitorDS;
 
@@ -65,15 +65,7 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner) : QDialog(owner)
     SearchButton->setObjectName(QStringLiteral("SearchButton"));
     SearchButton->setDefault(true); // Enter in an edit runs the search
 
-    ReceptionVisitorDBG = new TDBGrid(this);
-    ReceptionVisitorDBG->setObjectName(QStringLiteral("ReceptionVisitorDBG"));
-    ReceptionVisitorDBG->SetDataSource(source);
-    ReceptionVisitorDBG->SetShowTitles(true);
-    ReceptionVisitorDBG->SetShowIndicator(true);
-    ReceptionVisitorDBG->SetColumnResize(true);
-    ReceptionVisitorDBG->SetShowGridLines(true);
-    ReceptionVisitorDBG->SetTabMovesCells(true);
-    ReceptionVisitorDBG->SetCancelOnExit(true);
+    ReceptionVisitorDBG = NewCatalogueGrid(this, QStringLiteral("ReceptionVisitorDBG"), source);
     static const struct {
         const char *field;
         int width;
@@ -91,16 +83,9 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner) : QDialog(owner)
 
     PrintButton = new QPushButton(QStringLiteral("Š&tampaj"), this);
     PrintButton->setObjectName(QStringLiteral("PrintButton"));
-    OKButton = new QPushButton(QStringLiteral("&U redu"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setVisible(false); // GetVisitor shows it
-    CloseButton = new QPushButton(QStringLiteral("&Zatvori"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    for (QPushButton *b : {PrintButton, OKButton, CloseButton})
+    for (QPushButton *b : {PrintButton})
         b->setFixedSize(75, 25);
 
-    ApplicationEvents = new TApplicationEvents(this);
-    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
 
     // The search row: the navigator, a label over each edit, the button level with the edits.
     auto *search = new QGridLayout;
@@ -145,17 +130,8 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner) : QDialog(owner)
 
     GuardedConnect(SearchButton, &QPushButton::clicked, this, &TReceptionVisitorForm::SearchButtonClick);
     GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionVisitorForm::PrintButtonClick);
-    GuardedConnect(OKButton, &QPushButton::clicked, this, &TReceptionVisitorForm::OKButtonClick);
-    GuardedConnect(CloseButton, &QPushButton::clicked, this, &TReceptionVisitorForm::CloseButtonClick);
     ReceptionVisitorDBG->OnDblClick = Guarded([this] { ReceptionVisitorDBGDblClick(); });
-    ApplicationEvents->OnMessage = Guarded([this](TMessage &msg, bool &handled) { ApplicationEventsMessage(msg, handled); });
     Guard([this] { FormCreate(); });
-}
-
-TReceptionVisitorForm::~TReceptionVisitorForm()
-{
-    // The filter sees the events of the form's own teardown; by then this is no longer a form.
-    delete ApplicationEvents;
 }
 
 void TReceptionVisitorForm::FormCreate()
@@ -167,34 +143,9 @@ void TReceptionVisitorForm::FormCreate()
     GridSorter.AddGrid(ReceptionVisitorDBG);
 }
 
-void TReceptionVisitorForm::done(int result)
-{
-    Guard([this] { FormClose(); });
-    QDialog::done(result);
-}
-
-void TReceptionVisitorForm::FormClose()
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void TReceptionVisitorForm::OKButtonClick()
-{
-    if (ReceptionDM->ReceptionVisitorZQ->RecordCount() == 0)
-        return;
-    FSelected = true;
-    accept();
-}
-
-void TReceptionVisitorForm::CloseButtonClick()
-{
-    reject();
-}
-
 void TReceptionVisitorForm::ReceptionVisitorDBGDblClick()
 {
-    // Not isVisible(): that is false for every child until the form itself shows.
-    if (OKButton->isVisibleTo(this))
+    if (PickerMode())
         OKButtonClick();
 }
 
@@ -230,28 +181,11 @@ void TReceptionVisitorForm::SearchButtonClick()
         visitors.First();
 }
 
-void TReceptionVisitorForm::ApplicationEventsMessage(TMessage &msg, bool &handled)
-{
-    WheelToArrow(msg, handled);
-}
-
 bool GetVisitor(qint32 &visitorKey, QString &visitorName)
 {
-    auto *form = new TReceptionVisitorForm;
-    form->OKButton->setVisible(true);
-    form->CloseButton->setText(QString::fromUtf8(_CMN_CAPTION_CANCEL));
-    bool selected = false;
-    // Read as the form closes: it is freed once the modal loop ends.
-    ShowModal(form, [&](QDialog &) {
-        if (!form->FSelected)
-            return;
-        TReceptionDM &dm = *ReceptionDM;
-        const qint32 key = dm.ReceptionVisitorZQreceptionvisitorid->AsInteger();
-        const QString name = dm.ReceptionVisitorZQfirstname->AsString() + QLatin1Char(' ')
-                           + dm.ReceptionVisitorZQlastname->AsString();
-        visitorKey = key;
-        visitorName = name;
-        selected = true;
+    const TReceptionDM &dm = *ReceptionDM;
+    return TReceptionCatalogueForm::Pick(new TReceptionVisitorForm, [&] {
+        visitorKey = dm.ReceptionVisitorZQreceptionvisitorid->AsInteger();
+        visitorName = dm.ReceptionVisitorZQfirstname->AsString() + QLatin1Char(' ') + dm.ReceptionVisitorZQlastname->AsString();
     });
-    return selected;
 }
