@@ -51,3 +51,7 @@ bool registerBenchPairs();
 // The optional last argument is a BenchConfigure.
 #define MORVANE_BENCH_PAIR(name, sizes, measured, baseline, ...)                                   \
     static const int name##_pair = addBenchPair(#name, sizes, measured, baseline, ##__VA_ARGS__)
+
+// Shared baseline: a forward-only QSqlQuery over "SELECT * FROM receptionvisitor" reading
+// every value of every row (bench_visitors.cpp).
+void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);

@@ -82,26 +82,6 @@ void openVisitorForm(benchmark::State &state, TZConnection &db)
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-void openVisitorFormRaw(benchmark::State &state, TZConnection &db)
-{
-    qint64 rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
-        if (!q.exec(kSelectVisitors))
-            throw EDatabaseError(q.lastError().text(), kSelectVisitors);
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i) {
-                QVariant v = q.value(i);
-                benchmark::DoNotOptimize(v);
-            }
-            ++rows;
-        }
-    }
-    state.SetItemsProcessed(rows);
-    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
 
 struct Names {
     QString first, last, code;
@@ -181,5 +161,5 @@ void quickSearchRaw(benchmark::State &state, TZConnection &db)
 
 } // namespace
 
-MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, openVisitorFormRaw);
+MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, fetchVisitorsRaw);
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearch, quickSearchRaw);

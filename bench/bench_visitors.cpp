@@ -68,14 +68,17 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
     reportRows(state, rows);
 }
 
-void openWalkVisitorsRaw(benchmark::State &state, TZConnection &db)
+} // namespace
+
+// The floor for anything that shows the visitors: a forward-only fetch reading every value.
+void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
 {
     qint64 rows = 0;
     for (auto _ : state) {
         QSqlQuery q(db.database());
         q.setForwardOnly(true);
-        if (!q.exec(kSelectVisitors))
-            throw EDatabaseError(q.lastError().text(), kSelectVisitors);
+        if (!q.exec(QStringLiteral("SELECT * FROM receptionvisitor")))
+            throw EDatabaseError(q.lastError().text(), QStringLiteral("SELECT * FROM receptionvisitor"));
         const int columns = q.record().count();
         while (q.next()) {
             for (int i = 0; i < columns; ++i) {
@@ -85,9 +88,8 @@ void openWalkVisitorsRaw(benchmark::State &state, TZConnection &db)
             ++rows;
         }
     }
-    reportRows(state, rows);
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-} // namespace
-
-MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, openWalkVisitorsRaw);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);
