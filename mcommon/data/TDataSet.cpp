@@ -625,9 +625,9 @@ void TDataSet::CheckBrowseMode()
 
 // ---------------------------------------------------------------- sort
 
-void TDataSet::SetSortedFields(const QString &spec)
+void TDataSet::SetSortedFields(const QString &order)
 {
-    m_sortedFields = spec.trimmed();
+    m_sortedFields = order.trimmed();
     if (Active()) {
         CheckBrowseMode();
         applySort();

@@ -79,7 +79,7 @@ public:
 
     // --- in-memory sort: "field [ASC|DESC], ..."; a stable sort of the rows, kept over reopening
     QString SortedFields() const { return m_sortedFields; }
-    void SetSortedFields(const QString &spec);
+    void SetSortedFields(const QString &order);
 
     // --- notifications to bound controls; nested, held back while disabled
     void DisableControls();
