@@ -1,8 +1,7 @@
 #pragma once
 // Base of the detail dialogs: pages over a row of OK, Cancel and Apply buttons, each bound to
 // an action of ActionList. Out of the box OK accepts, Cancel rejects and Apply does nothing;
-// subclasses set the actions' OnExecute and OnUpdate (an OK that saves posts through
-// PostEdits() first). Every close (the buttons, Esc, the close box, done() from code) asks
+// subclasses set the actions' OnExecute and OnUpdate. Every close (the buttons, Esc, the close box, done() from code) asks
 // FormCloseQuery first. Esc runs CustomCancel, like a click on Cancel. The dialog does not
 // delete itself: its owner does.
 

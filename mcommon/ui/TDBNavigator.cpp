@@ -3,7 +3,6 @@
 #include "CommonUiStrings.h"
 #include "ErrorHandler.h"
 #include "TActionList.h"
-#include "TDataLinks.h"
 #include "TDataSource.h"
 
 #include <QHBoxLayout>
@@ -92,8 +91,6 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
     case nbPrior:
     case nbNext:
     case nbLast:
-        // Moving posts a changed row: it has to have the typed text first.
-        FlushEdits(*ds);
         if (button == nbFirst)
             ds->First();
         else if (button == nbPrior)
@@ -110,7 +107,8 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         ds->Delete();
         break;
     case nbPost:
-        PostEdits(*ds);
+        if (ds->Editing())
+            ds->Post(); // takes the typed text of the bound edits first
         break;
     case nbCancel:
         ds->Cancel();

@@ -42,9 +42,3 @@ void FlushEdits(TDataSet &dataSet)
             link->UpdateRecord();
 }
 
-void PostEdits(TDataSet &dataSet)
-{
-    FlushEdits(dataSet);
-    if (dataSet.Editing())
-        dataSet.Post();
-}

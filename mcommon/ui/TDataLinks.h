@@ -24,5 +24,3 @@ public:
 // made; the first refusal stops it and is thrown.
 void FlushEdits(TDataSet &dataSet);
 
-// FlushEdits, then Post when the dataset is in edit or insert.
-void PostEdits(TDataSet &dataSet);

@@ -234,7 +234,7 @@ void TestDBControls::typingIntoAnEmptyTableAppendsAndKeepsTheCharacter()
     QCOMPARE(form.rooms().State(), TDataSetState::Insert);
     QCOMPARE(form.number->text(), QStringLiteral("7"));
     QTest::keyClicks(form.number, QStringLiteral("01"));
-    PostEdits(form.rooms());
+    form.rooms().Post();
     QCOMPARE(form.rooms().RecordCount(), 1);
     QCOMPARE(form.table.field("number").AsString(), QStringLiteral("701"));
 }
