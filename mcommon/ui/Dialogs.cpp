@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "Clock.h"
 #include "CommonUiStrings.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
@@ -171,7 +172,7 @@ TDatePickerForm::TDatePickerForm(bool withTime, QWidget *parent) : QDialog(paren
 
 void TDatePickerForm::SetValue(const QDateTime &value)
 {
-    const QDateTime v = value.isValid() ? value : QDateTime(QDate::currentDate(), QTime(0, 0));
+    const QDateTime v = value.isValid() ? value : QDateTime(Today(), QTime(0, 0));
     Calendar->setSelectedDate(v.date());
     if (TimeEdit)
         TimeEdit->setTime(v.time());
@@ -184,7 +185,7 @@ QDateTime TDatePickerForm::Value() const
 
 bool GetDate(QDate &value)
 {
-    QDateTime v(value.isValid() ? value : QDate::currentDate(), QTime(0, 0));
+    QDateTime v(value.isValid() ? value : Today(), QTime(0, 0));
     if (!pick(TPickerKind::Date, v))
         return false;
     value = v.date();
@@ -193,7 +194,7 @@ bool GetDate(QDate &value)
 
 bool GetDateTime(QDateTime &value)
 {
-    QDateTime v = value.isValid() ? value : QDateTime(QDate::currentDate(), QTime(0, 0));
+    QDateTime v = value.isValid() ? value : QDateTime(Today(), QTime(0, 0));
     if (!pick(TPickerKind::DateTime, v))
         return false;
     value = v;

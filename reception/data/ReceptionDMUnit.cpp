@@ -1,5 +1,6 @@
 #include "ReceptionDMUnit.h"
 
+#include "Clock.h"
 #include "CommonFunctions.h"
 #include "CommonStrings.h"
 #include "Formatting.h"
@@ -217,8 +218,8 @@ bool TReceptionDM::TestRoomNumber(TField &field)
 
 void TReceptionDM::ReceptionDocumentZQNewRecord(TDataSet &)
 {
-    ReceptionDocumentZQarrivaldate->SetValue(QDateTime::currentDateTime());
-    ReceptionDocumentZQdeparturedate->SetValue(QDateTime::currentDateTime());
+    ReceptionDocumentZQarrivaldate->SetValue(Now());
+    ReceptionDocumentZQdeparturedate->SetValue(Now());
     const std::shared_ptr<ISecurityModule> security = GlobalConsole ? FindModule<ISecurityModule>(*GlobalConsole) : nullptr;
     if (!security)
         throw EMError(QString::fromUtf8(_CMN_NO_MODULE).arg(QString::fromUtf8(_CMN_MOD_SECURITY_NAME)));

@@ -1,5 +1,6 @@
 #include "ReceptionNavigatorUnit.h"
 
+#include "Clock.h"
 #include "CommonFunctions.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
@@ -124,7 +125,7 @@ void TReceptionNavigatorForm::SearchVLEEditButtonClick(QObject *sender)
     if (!dateKey)
         return;
     // Today, not the cell's date: the clerk usually searches around now.
-    QDate date = QDate::currentDate();
+    QDate date = Today();
     if (!GetDate(date))
         return;
     SearchVLE->SetValues(key, date.toString(QStringLiteral("yyyy-MM-dd")));
