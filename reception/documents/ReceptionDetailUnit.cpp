@@ -1,0 +1,6 @@
+#include "ReceptionDetailUnit.h"
+
+TReceptionDetailForm::TReceptionDetailForm(QWidget *owner)
+    : TCustomDetailForm(owner)
+{
+}
