@@ -9,6 +9,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAttributeUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionScheduleUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
 #include "TZConnection.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"visitors", [] { return new TReceptionVisitorForm; }},
+        {"schedule", [] { return new TReceptionScheduleForm(nullptr); }}, // this week
         {"options-dialog", [] { return new TOptionsForm; }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
     };
