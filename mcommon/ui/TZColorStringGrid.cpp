@@ -249,6 +249,17 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
     if (fixed && !background.isValid())
         background = FixedColor;
     painter.fillRect(rect, background);
+    const auto drawText = [&] {
+        const auto text = m_texts.constFind(cellKey(col, row));
+        if (text == m_texts.constEnd())
+            return;
+        painter.setFont(style.Font);
+        painter.setPen(style.FontColor);
+        const int align = (state & gdMerged) ? Qt::AlignHCenter : Qt::AlignLeft;
+        painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextSingleLine | align, *text);
+    };
+    if (!DefaultDrawing)
+        drawText();
     if (OnDrawCell) {
         TCanvas canvas(painter);
         m_canvas = &canvas;
@@ -258,13 +269,8 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
         } reset{m_canvas};
         OnDrawCell(*this, col, row, rect, state);
     }
-    const auto text = m_texts.constFind(cellKey(col, row));
-    if (text == m_texts.constEnd())
-        return;
-    painter.setFont(style.Font);
-    painter.setPen(style.FontColor);
-    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | ((state & gdMerged) ? Qt::AlignHCenter : Qt::AlignLeft);
-    painter.drawText(rect.adjusted(2, 0, -2, 0), flags, *text);
+    if (DefaultDrawing)
+        drawText();
 }
 
 void TZColorStringGrid::PaintCells(QPainter &painter, const QRect &region)

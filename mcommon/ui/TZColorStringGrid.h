@@ -5,9 +5,10 @@
 // handler fills cells on the grid's canvas. Only the cells in view are painted, so a thousand
 // rows by a hundred columns scroll as smoothly as ten.
 //
-// Painting order of one cell: background of its style, the draw-cell handler, the cell's text.
-// Grid lines lie between cells, outside the rectangle the handler gets, so nothing the grid
-// paints covers a handler's fill.
+// Painting order of one cell: background of its style, then the draw-cell handler and the
+// cell's text, the text last while DefaultDrawing is on. Grid lines lie between cells, outside
+// the rectangle the handler gets, so with DefaultDrawing off nothing the grid paints covers a
+// handler's fill.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -92,7 +93,7 @@ public:
     // Call after adding merged rectangles so the view repaints them.
     void MergesChanged() { viewport()->update(); }
 
-    // Off: the grid paints only backgrounds, lines and texts; the handler adds what it wants.
+    // On: texts are written over what the handler painted; off: the handler paints last.
     bool DefaultDrawing = true;
     QColor FixedColor;
     TCellStyle CellStyle;
