@@ -253,8 +253,11 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
         const auto text = m_texts.constFind(cellKey(col, row));
         if (text == m_texts.constEnd())
             return;
-        painter.setFont(style.Font);
-        painter.setPen(style.FontColor);
+        if (m_penStyle != &style) {
+            painter.setFont(style.Font);
+            painter.setPen(style.FontColor);
+            m_penStyle = &style;
+        }
         const int align = (state & gdMerged) ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextSingleLine | align, *text);
     };
@@ -268,6 +271,8 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
             ~Reset() { canvas = nullptr; }
         } reset{m_canvas};
         OnDrawCell(*this, col, row, rect, state);
+        if (canvas.Touched())
+            m_penStyle = nullptr;
     }
     if (DefaultDrawing)
         drawText();
@@ -323,6 +328,7 @@ void TZColorStringGrid::PaintCells(QPainter &painter, const QRect &region)
     for (const Area &a : areas) {
         painter.save();
         painter.setClipRect(a.clip);
+        m_penStyle = nullptr;
         QList<QRect> mergedDone;
         for (int row = a.firstRow; row <= a.lastRow; ++row) {
             const int y = rowTop(row) - a.dy;

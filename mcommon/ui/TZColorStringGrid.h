@@ -56,10 +56,17 @@ public:
     explicit TCanvas(QPainter &painter) : m_painter(painter) {}
     QColor Brush;
     void FillRect(const QRect &rect) { m_painter.fillRect(rect, Brush); }
-    QPainter &Painter() { return m_painter; }
+    // For more than fills; the grid then sets its pen and font anew.
+    QPainter &Painter()
+    {
+        m_touched = true;
+        return m_painter;
+    }
+    bool Touched() const { return m_touched; }
 
 private:
     QPainter &m_painter;
+    bool m_touched = false;
 };
 
 class TZColorStringGrid : public QAbstractScrollArea {
@@ -149,4 +156,5 @@ private:
     QHash<quint64, QString> m_texts;
     TMergeCells m_merges;
     TCanvas *m_canvas = nullptr;
+    const TCellStyle *m_penStyle = nullptr; // whose font and pen the painter holds now
 };

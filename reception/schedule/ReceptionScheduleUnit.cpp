@@ -242,11 +242,11 @@ void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handl
     WheelToArrow(msg, handled);
 }
 
-QString TReceptionScheduleForm::scheduleSql() const
+QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
 {
     // The bounds as the module formats them; the edits only ever show these same values.
-    const QString from = FormatDateTime(kDayFormat, FFromDate) + QStringLiteral(" 00:00:00");
-    const QString to = FormatDateTime(kDayFormat, FToDate) + QStringLiteral(" 23:59:59");
+    const QString from = FormatDateTime(kDayFormat, fromDate) + QStringLiteral(" 00:00:00");
+    const QString to = FormatDateTime(kDayFormat, toDate) + QStringLiteral(" 23:59:59");
     return SqlText::format(kScheduleSql, {from, to, from, to, from, to});
 }
 
@@ -299,7 +299,7 @@ void TReceptionScheduleForm::ShowButtonClick()
 
     auto query = std::make_unique<TZQuery>();
     query->SetConnection(ReceptionDM->ZConnection());
-    query->SetSQL(scheduleSql());
+    query->SetSQL(ScheduleSql(FFromDate, FToDate));
     query->Open();
 
     TField &roomField = query->FieldByName(QStringLiteral("ReceptionRoom"));

@@ -60,6 +60,9 @@ public:
     // The hover text of a cell: the document that colours it, or a room's description.
     QString CellHint(int col, int row) const;
 
+    // The statement of a display for the period's first and last day.
+    static QString ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate);
+
     // Every close (the button, Esc, the close box) passes here and runs FormClose first.
     void done(int result) override;
 
@@ -68,7 +71,6 @@ private:
         QString number, type, visitor;
         QDateTime arrival, departure;
     };
-    QString scheduleSql() const;
     void fillNights();
 
     QDateTime FFromDate;

@@ -80,6 +80,8 @@ private slots:
     void typedTextIsCheckedAgainstTheFieldKind();
 
     void clientDataSetExactLocateFindsFirstInserted();
+    void clientDataSetExactLocateValues_data();
+    void clientDataSetExactLocateValues();
     void displayTextUsesFormatThenHandler();
 };
 
@@ -608,6 +610,42 @@ void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
     colors.EmptyDataSet();
     QVERIFY(colors.Active());
     QVERIFY(!colors.Locate("y;x", {2, 1}));
+}
+
+void TestDataSet::clientDataSetExactLocateValues_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("recNo"); // 0: not found
+    QTest::newRow("negative numbers") << "y;x" << QVariantList{-1, -2} << 2;
+    QTest::newRow("numbers as text") << "y;x" << QVariantList{"7", "3"} << 1;
+    QTest::newRow("not a number") << "y;x" << QVariantList{"seven", 3} << 0;
+    QTest::newRow("a null finds the null") << "y;x" << QVariantList{QVariant(), 4} << 3;
+    QTest::newRow("one integer field") << "x" << QVariantList{4} << 3;
+    QTest::newRow("integer and text") << "x;name" << QVariantList{-2, "b"} << 2;
+    QTest::newRow("text, exact case") << "name" << QVariantList{"B"} << 0;
+}
+
+void TestDataSet::clientDataSetExactLocateValues()
+{
+    QFETCH(QString, keys);
+    QFETCH(QVariantList, values);
+    QFETCH(int, recNo);
+    TClientDataSet cds;
+    cds.AddField("x", TFieldKind::Integer);
+    cds.AddField("y", TFieldKind::Integer);
+    cds.AddField("name", TFieldKind::String, 10);
+    cds.CreateDataSet();
+    const QVariantList rows[] = {{3, 7, "a"}, {-2, -1, "b"}, {4, QVariant(), "c"}};
+    for (const QVariantList &row : rows) {
+        cds.Append();
+        for (int f = 0; f < 3; ++f)
+            cds.Field(f).SetValue(row[f]);
+        cds.Post();
+    }
+    cds.First();
+    QCOMPARE(cds.Locate(keys, values), recNo > 0);
+    QCOMPARE(cds.RecNo(), recNo > 0 ? recNo : 1);
 }
 
 void TestDataSet::displayTextUsesFormatThenHandler()
