@@ -185,7 +185,7 @@ void TestColorGrid::onlyCellsInViewArePainted()
     const QSize view = g.grid.viewport()->size();
     const int visibleCols = view.width() / 21 + 2, visibleRows = view.height() / (g.grid.DefaultRowHeight() + 1) + 2;
     QVERIFY2(g.painted.calls <= visibleCols * visibleRows, qPrintable(QString::number(g.painted.calls)));
-    QVERIFY(g.painted.calls >= (visibleCols - 2) * (visibleRows - 2));
+    QVERIFY2(g.painted.calls >= (visibleCols - 2) * (visibleRows - 2), qPrintable(QStringLiteral("%1 %2x%3").arg(g.painted.calls).arg(view.width()).arg(view.height())));
 }
 
 void TestColorGrid::pointsMapToCells_data()
