@@ -149,6 +149,8 @@ private slots:
     void editAndDoubleClickOpenTheEditorOnTheRow();
     void deleteRemovesTheCurrentDocumentOnly();
     void editorIsFreedWhenItCloses();
+    void failuresReachTheClerkAndLeaveNoHalfRow_data();
+    void failuresReachTheClerkAndLeaveNoHalfRow();
 
     void typeIconIsCentredAcrossTheFirstColumn_data();
     void typeIconIsCentredAcrossTheFirstColumn();
@@ -538,6 +540,50 @@ void TestViewer::editorIsFreedWhenItCloses()
     QCOMPARE(opened.seen.size(), 3);
     QCOMPARE(list.findChildren<TReceptionDetailForm *>(), QList<TReceptionDetailForm *>{});
     QCOMPARE(errors.messages, QStringList{});
+}
+
+void TestViewer::failuresReachTheClerkAndLeaveNoHalfRow_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message"); // empty: the database's own
+    QTest::newRow("Rezervacija without the Security module")
+        << "no security" << "ReservationAdd" << QString::fromUtf8("Modul \"Bezbednost\" nije učitan.");
+    QTest::newRow("Smeštaj on a lost connection") << "disconnected" << "AccommodationAdd" << QString();
+    QTest::newRow("Danas on a lost connection") << "disconnected" << "TodayAction" << QString();
+    QTest::newRow("Ove nedelje on a lost connection") << "disconnected" << "ThisWeekAction" << QString();
+}
+
+void TestViewer::failuresReachTheClerkAndLeaveNoHalfRow()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    addWeek(fx);
+    SeamScope seam;
+    ErrorCollector errors;
+    TReceptionDM &dm = fx.dm();
+    TReceptionViewerForm list;
+    ClockScope clock(at("2026-12-16 12:00:00"));
+    if (failure == "no security")
+        fx.console->modules.clear();
+    else
+        db->Disconnect();
+    OpenedForms opened(dm);
+
+    list.ActionList->ActionByName(action).trigger();
+
+    QCOMPARE(errors.messages.size(), 1);
+    if (!message.isEmpty())
+        QCOMPARE(errors.messages[0], message);
+    QCOMPARE(opened.classes(), QStringList{}); // no editor on a row that is not there
+    QVERIFY(!dm.ReceptionDocumentZQ->Editing());
+    if (failure == "no security") {
+        QCOMPARE(dm.ReceptionDocumentZQ->RecordCount(), 0);
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 8);
+    }
 }
 
 // ---------------------------------------------------------------- the type icon
