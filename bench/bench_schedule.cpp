@@ -24,9 +24,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <memory>
 
@@ -93,21 +90,7 @@ void showSchedule(benchmark::State &state, TZConnection &db)
 
 void fetchScheduleRaw(benchmark::State &state, TZConnection &db)
 {
-    const QString sql = TReceptionScheduleForm::ScheduleSql(kFrom, kTo);
-    qint64 rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw EDatabaseError(q.lastError().text(), sql);
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-    }
-    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    fetchRaw(state, db, TReceptionScheduleForm::ScheduleSql(kFrom, kTo));
 }
 
 QImage viewportImage(TZColorStringGrid &grid)
