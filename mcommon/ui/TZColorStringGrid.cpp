@@ -248,10 +248,10 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
     QColor background = style.Color;
     if (fixed && !background.isValid())
         background = FixedColor;
-    painter.fillRect(rect, background);
+    const auto text = m_texts.constFind(cellKey(col, row));
+    const bool hasText = text != m_texts.constEnd();
     const auto drawText = [&] {
-        const auto text = m_texts.constFind(cellKey(col, row));
-        if (text == m_texts.constEnd())
+        if (!hasText)
             return;
         if (m_penStyle != &style) {
             painter.setFont(style.Font);
@@ -261,19 +261,27 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
         const int align = (state & gdMerged) ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextSingleLine | align, *text);
     };
-    if (!DefaultDrawing)
+    if (!OnDrawCell) {
+        painter.fillRect(rect, background);
         drawText();
-    if (OnDrawCell) {
-        TCanvas canvas(painter);
-        m_canvas = &canvas;
+        return;
+    }
+    TCanvas canvas(painter, rect, background);
+    if (!DefaultDrawing && hasText) {
+        canvas.PaintBackground();
+        drawText();
+    }
+    m_canvas = &canvas;
+    {
         struct Reset {
             TCanvas *&canvas;
             ~Reset() { canvas = nullptr; }
         } reset{m_canvas};
         OnDrawCell(*this, col, row, rect, state);
-        if (canvas.Touched())
-            m_penStyle = nullptr;
     }
+    canvas.PaintBackground();
+    if (canvas.Touched())
+        m_penStyle = nullptr;
     if (DefaultDrawing)
         drawText();
 }

@@ -53,19 +53,40 @@ using TGridDrawState = int;
 // The canvas a draw-cell handler paints on: set Brush, then FillRect.
 class TCanvas {
 public:
-    explicit TCanvas(QPainter &painter) : m_painter(painter) {}
+    // The cell's background is painted when the handler first paints anything that does not
+    // cover the whole cell, or after it returns: a cell the handler fills is filled once.
+    TCanvas(QPainter &painter, const QRect &cell, const QColor &background)
+        : m_painter(painter), m_cell(cell), m_background(background), m_pending(background.isValid())
+    {
+    }
     QColor Brush;
-    void FillRect(const QRect &rect) { m_painter.fillRect(rect, Brush); }
+    void FillRect(const QRect &rect)
+    {
+        if (m_pending && !rect.contains(m_cell))
+            PaintBackground();
+        m_pending = false;
+        m_painter.fillRect(rect, Brush);
+    }
     // For more than fills; the grid then sets its pen and font anew.
     QPainter &Painter()
     {
+        PaintBackground();
         m_touched = true;
         return m_painter;
     }
     bool Touched() const { return m_touched; }
+    void PaintBackground()
+    {
+        if (m_pending)
+            m_painter.fillRect(m_cell, m_background);
+        m_pending = false;
+    }
 
 private:
     QPainter &m_painter;
+    QRect m_cell;
+    QColor m_background;
+    bool m_pending;
     bool m_touched = false;
 };
 

@@ -292,7 +292,8 @@ void TReceptionScheduleForm::ShowButtonClick()
     for (int r = 0; r < roomCount; ++r) {
         const QString number = rooms.rowValue(r, numberField).toString();
         ScheduleZCSG->SetCells(0, r + 2, number);
-        roomRow.insert(number, r); // numbers are unique; the first wins should two ever meet
+        if (!roomRow.contains(number)) // numbers are unique; should two ever meet, the first row
+            roomRow.insert(number, r);
         m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
     }
     rooms.First();

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QSet>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -82,12 +84,14 @@ private slots:
     void resizingKeepsOrDropsTexts();
     void duplicateMergesPaintOnce();
     void handlerFillIsNotPaintedOver();
+    void partialFillKeepsTheBackgroundBeside();
     void fixedPartsStayWhileScrolling();
     void onlyCellsInViewArePainted();
     void pointsMapToCells_data();
     void pointsMapToCells();
     void keysMoveTheView_data();
     void keysMoveTheView();
+    void hoverShowsTheCellsHint();
 };
 
 void TestColorGrid::resizingKeepsOrDropsTexts_data()
@@ -151,6 +155,21 @@ void TestColorGrid::handlerFillIsNotPaintedOver()
     QCOMPARE(image.pixelColor(cell.right() + 1, cell.center().y()), kLine);
     QCOMPARE(image.pixelColor(cell.center().x(), cell.bottom() + 1), kLine);
     QVERIFY(allPixels(image, g.grid.CellRect(3, 3), kBody));
+}
+
+void TestColorGrid::partialFillKeepsTheBackgroundBeside()
+{
+    Grid g(6, 6);
+    g.grid.OnDrawCell = [](TZColorStringGrid &sender, int col, int row, const QRect &rect, TGridDrawState) {
+        if (col == 2 && row == 3) {
+            sender.Canvas()->Brush = kFill;
+            sender.Canvas()->FillRect(rect.adjusted(0, 0, -rect.width() / 2, 0));
+        }
+    };
+    const QImage image = g.image();
+    const QRect cell = g.grid.CellRect(2, 3);
+    QVERIFY(allPixels(image, cell.adjusted(0, 0, -cell.width() / 2, 0), kFill));
+    QVERIFY(allPixels(image, cell.adjusted(cell.width() - cell.width() / 2, 0, 0, 0), kBody));
 }
 
 void TestColorGrid::fixedPartsStayWhileScrolling()
@@ -236,6 +255,21 @@ void TestColorGrid::keysMoveTheView()
     QTest::keyClick(&g.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(g.grid.TopRow(), topRow);
     QCOMPARE(g.grid.LeftCol(), leftCol);
+}
+
+void TestColorGrid::hoverShowsTheCellsHint()
+{
+    Grid g(93, 1002);
+    g.grid.SetTopRow(300);
+    g.grid.OnCellHint = [](int col, int row) { return col == 4 && row == 305 ? QStringLiteral("Soba 305") : QString(); };
+    const auto hover = [&](int col, int row) {
+        const QPoint at = g.grid.CellRect(col, row).center();
+        QHelpEvent event(QEvent::ToolTip, at, g.grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(g.grid.viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hover(5, 305), ""); // no hint, no tip
+    QCOMPARE(hover(4, 305), "Soba 305");
 }
 
 QTEST_MAIN(TestColorGrid)
