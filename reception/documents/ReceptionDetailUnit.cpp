@@ -240,7 +240,7 @@ void TReceptionDetailForm::AddRoomActionExecute()
 
 void TReceptionDetailForm::DeleteRoomActionExecute()
 {
-    if (rooms().Bof() && rooms().Eof())
+    if (rooms().IsEmpty())
         return;
     rooms().Delete();
 }
