@@ -73,7 +73,15 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             TBooking booking(connection);
             if (!work(booking))
                 return false; // the guard rolls the lock writes back
-            tx.Commit();
+            try {
+                tx.Commit();
+            } catch (const EDatabaseError &e) {
+                // Refused at commit (a cluster's certification): the work already moved its
+                // datasets on, so running it again could store nothing. Said, not retried.
+                if (IsLockConflict(e))
+                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+                throw;
+            }
             return true;
         } catch (const EDatabaseError &e) {
             if (!IsLockConflict(e))

@@ -6,6 +6,7 @@
 // The test starts copies of its own executable as the desks (MORVANE_RACE_DESK set).
 
 #include "CommonStrings.h"
+#include "ReceptionBookingUnit.h"
 #include "ReceptionDetailUnit.h"
 #include "ReceptionFixture.h"
 #include "ReceptionResourceString.h"
@@ -15,12 +16,15 @@
 #include "UiTestSupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <map>
 
 namespace {
@@ -64,14 +68,7 @@ int runDesk(const DeskArgs &args)
     TZConnection db;
     db.setUrl(args.url);
     db.Connect();
-    auto console = std::make_shared<TestConsole>();
-    auto security = std::make_shared<TestSecurityModule>(&db);
-    security->currentUser = TUserDesc{7, QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Ilić")};
-    console->modules << security;
-    ReceptionDMUnit_Initialize();
-    ReceptionDM->SetZConnection(&db);
-    ReceptionDM->LoadOptions();
-    GlobalConsole = console;
+    ReceptionFixture fx(db); // the schema is there already: this only finds it
     QStringList errors;
     SetGeneralErrorHandler([&](const QString &message) { errors << message; });
     QStringList warnings;
@@ -139,8 +136,6 @@ int runDesk(const DeskArgs &args)
         warnings.clear();
     }
     std::fflush(out);
-    GlobalConsole.reset();
-    ReceptionDMUnit_Finalize();
     return 0;
 }
 
@@ -152,6 +147,8 @@ private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
     void race_data();
     void race();
+    void anotherDeskHoldsTheRoom_data();
+    void anotherDeskHoldsTheRoom();
 };
 
 void TestBookingRace::race_data()
@@ -221,6 +218,76 @@ void TestBookingRace::race()
                  1);
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), kDesks * kSlots);
     QCOMPARE(db->scalar("SELECT COUNT(DISTINCT number) FROM receptiondocument").toInt(), kDesks * kSlots);
+}
+
+void TestBookingRace::anotherDeskHoldsTheRoom_data()
+{
+    QTest::addColumn<bool>("releasedSoon");
+    QTest::newRow("released soon: the booking waits its turn") << true;
+    QTest::newRow("held throughout: the clerk is told, nothing is added") << false;
+}
+
+void TestBookingRace::anotherDeskHoldsTheRoom()
+{
+    QFETCH(bool, releasedSoon);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    SeamScope seam;
+    TDialogSeam::SetMessageAnswer(int(mrOk));
+    const qint64 visitor = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    const qint64 doc = fx.addDocument("R", "001/26", QDateTime(QDate(2026, 6, 1), QTime(14, 0)),
+                                      QDateTime(QDate(2026, 6, 2), QTime(10, 0)), {}, visitor);
+    // Short waits for this desk, so that every attempt ends soon.
+    DB_VERIFY(db->exec(db.isMariaDB() ? "SET SESSION innodb_lock_wait_timeout = 1" : "PRAGMA busy_timeout = 100"));
+    const int holdMs = db.isMariaDB() ? 1500 : 300;
+
+    std::atomic<bool> locked{false}, release{false};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            TZConnection c; // another desk, in the middle of its own booking of room 12
+            c.setUrl(db->url());
+            c.Connect();
+            TTransaction tx(c);
+            TBooking(c).LockRooms({qint32(room)});
+            locked = true;
+            QElapsedTimer held;
+            held.start();
+            while (!release && !(releasedSoon && held.elapsed() >= holdMs))
+                QThread::msleep(10);
+            tx.Commit();
+        } catch (const std::exception &e) {
+            otherFailure = QString::fromUtf8(e.what());
+            locked = true;
+        }
+    });
+    while (!locked)
+        QThread::msleep(5);
+    TZQuery &documents = *fx.dm().ReceptionDocumentZQ;
+    documents.SetSQL(fx.dm().ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(doc)));
+    documents.Open();
+    TReceptionDetailForm form(nullptr);
+    TDialogSeam::SetModalHook([](QDialog *dialog) {
+        auto *picker = qobject_cast<TReceptionRoomForm *>(dialog);
+        if (picker && ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12")))
+            picker->OKButton->click();
+        else
+            dialog->reject();
+    });
+
+    form.AddRoomButton->click();
+    release = true;
+    other.join();
+
+    QCOMPARE(otherFailure, QString());
+    const int stored = db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {doc}).toInt();
+    QCOMPARE(stored, releasedSoon ? 1 : 0);
+    QCOMPARE(fx.dm().ReceptionDocumentItemZQ->RecordCount(), stored);
+    QCOMPARE(dataSetStateName(fx.dm().ReceptionDocumentItemZQ->State()), dataSetStateName(TDataSetState::Browse));
+    QCOMPARE(errors.messages, releasedSoon ? QStringList() : QStringList{QString::fromUtf8(_BOOKING_BUSY_ERR)});
+    QCOMPARE(TDialogSeam::Messages().size(), 0); // not a room taken: the room is free once the other desk is done
 }
 
 int main(int argc, char **argv)
