@@ -184,32 +184,37 @@ std::vector<std::vector<RaceDocument>> raceDocuments(TZConnection &db)
     return desks;
 }
 
-const QString kRaceCondition = QStringLiteral("d.receptiondocumenttype = 'R' AND d.number LIKE 'RACE-%'");
-
-void clearRaceRooms(TZConnection &db)
+// The race's documents, by key: the module's own integers, written into the statement.
+QString raceKeys(const std::vector<std::vector<RaceDocument>> &desks)
 {
-    db.exec(QStringLiteral("DELETE FROM receptiondocumentitem WHERE receptiondocumentid IN (SELECT d.receptiondocumentid FROM "
-                           "receptiondocument AS d WHERE %1)").arg(kRaceCondition));
+    QStringList keys;
+    for (const auto &desk : desks)
+        for (const RaceDocument &doc : desk)
+            keys << QString::number(doc.id);
+    return keys.join(QLatin1Char(','));
 }
 
-int storedRaceRooms(TZConnection &db)
+void clearRaceRooms(TZConnection &db, const QString &keys)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocumentitem AS i JOIN receptiondocument AS d ON "
-                                    "d.receptiondocumentid = i.receptiondocumentid WHERE %1").arg(kRaceCondition))
-        .toInt();
+    db.exec(QStringLiteral("DELETE FROM receptiondocumentitem WHERE receptiondocumentid IN (%1)").arg(keys));
+}
+
+int storedRaceRooms(TZConnection &db, const QString &keys)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid IN (%1)").arg(keys)).toInt();
 }
 
 // Pairs of stored rows of one room whose documents' periods touch or overlap.
-int doubleBookings(TZConnection &db)
+int doubleBookings(TZConnection &db, const QString &keys)
 {
     return db.scalar(QStringLiteral(
                          "SELECT COUNT(*) FROM receptiondocumentitem AS i JOIN receptiondocument AS d ON "
                          "d.receptiondocumentid = i.receptiondocumentid JOIN receptiondocumentitem AS j ON "
                          "j.receptionroomid = i.receptionroomid AND j.receptiondocumentitemid > i.receptiondocumentitemid "
-                         "JOIN receptiondocument AS e ON e.receptiondocumentid = j.receptiondocumentid WHERE %1 AND "
-                         "e.receptiondocumenttype = 'R' AND e.number LIKE 'RACE-%' AND e.arrivaldate <= d.departuredate AND "
-                         "e.departuredate >= d.arrivaldate")
-                         .arg(kRaceCondition))
+                         "JOIN receptiondocument AS e ON e.receptiondocumentid = j.receptiondocumentid WHERE "
+                         "i.receptiondocumentid IN (%1) AND j.receptiondocumentid IN (%1) AND "
+                         "e.arrivaldate <= d.departuredate AND e.departuredate >= d.arrivaldate")
+                         .arg(keys))
         .toInt();
 }
 
@@ -236,7 +241,8 @@ bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
 void race(benchmark::State &state, TZConnection &db, bool booked)
 {
     const auto documents = raceDocuments(db);
-    clearRaceRooms(db);
+    const QString keys = raceKeys(documents);
+    clearRaceRooms(db, keys);
     const QString url = db.url();
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
@@ -272,9 +278,9 @@ void race(benchmark::State &state, TZConnection &db, bool booked)
         start.arrive_and_wait();
         done.arrive_and_wait();
         state.PauseTiming();
-        stored += storedRaceRooms(db);
-        doubled += doubleBookings(db);
-        clearRaceRooms(db);
+        stored += storedRaceRooms(db, keys);
+        doubled += doubleBookings(db, keys);
+        clearRaceRooms(db, keys);
         state.ResumeTiming();
     }
     stop = true;
@@ -289,7 +295,7 @@ void race(benchmark::State &state, TZConnection &db, bool booked)
     state.counters["stored/round"] = double(stored) / rounds;
     state.counters["double/round"] = double(doubled) / rounds;
     state.SetLabel(std::to_string(kRaceDesks) + " desks, " + std::to_string(doubled) + " double bookings");
-    db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumenttype = 'R' AND number LIKE 'RACE-%'"));
+    db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumentid IN (%1)").arg(keys));
 }
 
 void bookingRace(benchmark::State &state, TZConnection &db)
