@@ -3,6 +3,7 @@
 // Apply, OK, Cancel and the close question, and turning a reservation into a stay.
 
 #include "Clock.h"
+#include "MErrors.h"
 #include "CommonFunctions.h"
 #include "CommonStrings.h"
 #include "ReceptionDetailUnit.h"
@@ -180,6 +181,8 @@ private slots:
     void cancelKeepsTheRoomsStored();
     void copy_data();
     void copy();
+    void copyRefusesWhatAPostWouldRefuse_data();
+    void copyRefusesWhatAPostWouldRefuse();
 };
 
 void TestDetail::layout()
@@ -708,6 +711,39 @@ void TestDetail::copy()
                                      {day(2, 14), desk.guest});
     QCOMPARE(stayRooms, copied ? 2 : 0);
     QCOMPARE(documents().RecordCount(), 1); // the list is not refreshed by the editor
+}
+
+void TestDetail::copyRefusesWhatAPostWouldRefuse_data()
+{
+    QTest::addColumn<QString>("override");
+    QTest::addColumn<QString>("error");
+    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
+    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
+    QTest::newRow("empty type") << "receptiondocumenttype=" << required.arg(QStringLiteral("Tip"));
+    QTest::newRow("empty number") << "number=" << required.arg(QStringLiteral("Broj"));
+    QTest::newRow("a number a stay holds") << "number=050/26" << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("no visitor") << "receptionvisitorid=0" << invalid.arg(QStringLiteral("Posetilac"));
+    QTest::newRow("no date") << "departuredate=sutra" << required.arg(QStringLiteral("Datum odlaska"));
+}
+
+void TestDetail::copyRefusesWhatAPostWouldRefuse()
+{
+    QFETCH(QString, override);
+    QFETCH(QString, error);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    const qint64 reservation = desk.fx.addDocument("R", "001/26", day(2, 14), day(4, 10), {desk.room12}, desk.guest);
+    desk.fx.addDocument("A", "050/26", day(20, 14), day(21, 10), {}, desk.guest);
+    const int before = desk.count("SELECT COUNT(*) FROM receptiondocument");
+    QString message;
+    try {
+        desk.fx.dm().CopyReceptionDocument(qint32(reservation), {QStringLiteral("receptiondocumenttype=A"), override});
+    } catch (const EValidationError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, error);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument"), before);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocumentitem"), 1);
 }
 
 QTEST_MAIN(TestDetail)
