@@ -10,6 +10,7 @@
 #include "ReceptionFixture.h"
 #include "ReceptionResourceString.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "TActionList.h"
 #include "TDBEdit.h"
@@ -183,6 +184,7 @@ private slots:
     void copy();
     void copyRefusesWhatAPostWouldRefuse_data();
     void copyRefusesWhatAPostWouldRefuse();
+    void clerkAddsAReservationAndTurnsItIntoAStay();
 };
 
 void TestDetail::layout()
@@ -744,6 +746,52 @@ void TestDetail::copyRefusesWhatAPostWouldRefuse()
     QCOMPARE(message, error);
     QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument"), before);
     QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocumentitem"), 1);
+}
+
+// From the list, as at the desk: add a reservation, give it a guest, store it, book a room,
+// turn it into a stay, then find both with this week's filter.
+void TestDetail::clerkAddsAReservationAndTurnsItIntoAStay()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    TReceptionViewerForm list;
+    QVERIFY(showActive(list));
+    QStringList seen;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        seen << QString::fromLatin1(dialog->metaObject()->className());
+        if (auto *picker = qobject_cast<TReceptionVisitorForm *>(dialog)) {
+            ReceptionDM->ReceptionVisitorZQ->Locate(QStringLiteral("receptionvisitorid"), desk.guest);
+            picker->OKButton->click();
+        } else if (auto *picker = qobject_cast<TReceptionRoomForm *>(dialog)) {
+            ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12"));
+            picker->OKButton->click();
+        } else if (auto *editor = qobject_cast<TReceptionDetailForm *>(dialog)) {
+            editor->PartnerButton->click();
+            editor->ApplyButton->click();
+            editor->AddRoomButton->click();
+            editor->CopyButton->click(); // closes the editor
+            if (editor->isVisible())
+                editor->CancelButton->click();
+        } else {
+            dialog->reject();
+        }
+    });
+
+    list.ReservationAdd->trigger();
+    QCOMPARE(seen, (QStringList{"TReceptionDetailForm", "TReceptionVisitorForm", "TReceptionRoomForm"}));
+    QCOMPARE(desk.messages(), QStringList{kCopied});
+    QCOMPARE(desk.errors.messages, QStringList());
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument WHERE number = '001/26' AND receptionvisitorid = ?", {desk.guest}), 2);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptionroomid = ?", {desk.room12}), 2);
+
+    list.ThisWeekAction->trigger();
+    QCOMPARE(documents().RecordCount(), 2);
+    QStringList types;
+    for (documents().First(); !documents().Eof(); documents().Next())
+        types << desk.fx.dm().ReceptionDocumentZQreceptiondocumenttype->AsString();
+    types.sort();
+    QCOMPARE(types, (QStringList{"A", "R"}));
+    QCOMPARE(desk.errors.messages, QStringList());
 }
 
 QTEST_MAIN(TestDetail)
