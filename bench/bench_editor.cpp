@@ -16,6 +16,7 @@
 // The rows these add (a reservation numbered BENCH-50, reservations numbered RACE-...) are
 // made on first use; the race's room rows are removed after each round, its documents after the run.
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
@@ -65,37 +66,10 @@ qint64 fiftyRoomDocument(TZConnection &db)
     return id;
 }
 
-class EditorDesk {
-public:
-    explicit EditorDesk(TZConnection &db)
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw EMError(QStringLiteral("the editor needs a QApplication (main: QApplication with -platform offscreen)"));
-        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
-        ReceptionDMUnit_Initialize();
-        ReceptionDM->SetZConnection(&db);
-    }
-    ~EditorDesk()
-    {
-        ReceptionDMUnit_Finalize();
-        SetGeneralErrorHandler({});
-    }
-    EditorDesk(const EditorDesk &) = delete;
-    EditorDesk &operator=(const EditorDesk &) = delete;
-    void throwIfFailed() const
-    {
-        if (!m_errors.isEmpty())
-            throw EMError(m_errors.first());
-    }
-
-private:
-    QStringList m_errors;
-};
-
 void openEditor(benchmark::State &state, TZConnection &db)
 {
     const qint64 document = fiftyRoomDocument(db);
-    EditorDesk desk(db);
+    BenchDesk desk(db);
     TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
     documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(document)));
     documents.Open(); // the list's current row
