@@ -10,17 +10,15 @@
 //
 // Both need a QApplication (widgets) on the offscreen platform; without one they are skipped.
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "Clock.h"
 #include "Dialogs.h"
-#include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
 #include "ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
 #include "TZConnection.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -34,15 +32,10 @@ const QDateTime kFrom(QDate(2022, 7, 1), QTime(0, 0));
 const QDateTime kTo(QDate(2022, 7, 31), QTime(0, 0));
 
 // The data module on the bench database and a schedule form showing July 2022.
-class ScheduleDesk {
+class ScheduleDesk : public BenchDesk {
 public:
-    explicit ScheduleDesk(TZConnection &db)
+    explicit ScheduleDesk(TZConnection &db) : BenchDesk(db)
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw EMError(QStringLiteral("the form needs a QApplication (main: QApplication with -platform offscreen)"));
-        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
-        ReceptionDMUnit_Initialize();
-        ReceptionDM->SetZConnection(&db);
         SetNow(QDateTime(kFrom.date(), QTime(12, 0)));
         form = std::make_unique<TReceptionScheduleForm>(nullptr);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -55,24 +48,11 @@ public:
     }
     ~ScheduleDesk()
     {
-        form.reset();
-        ReceptionDMUnit_Finalize();
+        form.reset(); // before the data module goes
         SetNow({});
-        SetGeneralErrorHandler({});
-    }
-    ScheduleDesk(const ScheduleDesk &) = delete;
-    ScheduleDesk &operator=(const ScheduleDesk &) = delete;
-
-    void throwIfFailed() const
-    {
-        if (!m_errors.isEmpty())
-            throw EMError(m_errors.first());
     }
 
     std::unique_ptr<TReceptionScheduleForm> form;
-
-private:
-    QStringList m_errors;
 };
 
 void showSchedule(benchmark::State &state, TZConnection &db)
