@@ -2,6 +2,7 @@
 //     build/bin/morvane_formshots [output folder]     (default: formshots/)
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
+#include "ApplicationLocale.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    SetupApplicationLocale();
     const QString out = app.arguments().value(1, QStringLiteral("formshots"));
     QDir().mkpath(out);
 

@@ -2,7 +2,9 @@
 
 #include "MErrors.h"
 
+#include <QCollator>
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -643,6 +645,16 @@ void TDataSet::applySort()
         bool descending;
     };
     std::vector<Key> keys;
+    // Text as the clerk reads it: the locale's letter order (Serbian: č, ć, đ, š, ž in their
+    // places), case aside, and numbers within texts by their value.
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const auto compare = [&](const QVariant &a, const QVariant &b, TFieldKind kind) {
+        if (kind != TFieldKind::String || a.isNull() || b.isNull())
+            return compareValues(a, b, kind);
+        return collator.compare(a.toString(), b.toString());
+    };
     for (const QString &part : m_sortedFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
         const TField &f = FieldByName(words.value(0));
@@ -659,7 +671,7 @@ void TDataSet::applySort()
     } else {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (const Key &k : keys) {
-                const int c = compareValues(rows[size_t(a) * w + size_t(k.index)],
+                const int c = compare(rows[size_t(a) * w + size_t(k.index)],
                                             rows[size_t(b) * w + size_t(k.index)], k.kind);
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;

@@ -1,6 +1,7 @@
 #include "TDBGrid.h"
 
 #include "ErrorHandler.h"
+#include "Fonts.h"
 #include "MErrors.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -59,6 +61,8 @@ protected:
         if (kind == TDBGridModel::NoIndicator)
             return;
         painter->save();
+        // the base leaves the painter clipped to nothing; the mark belongs inside the section
+        painter->setClipRect(rect);
         painter->setRenderHint(QPainter::Antialiasing);
         const QColor ink = palette().color(QPalette::ButtonText);
         painter->setPen(QPen(ink, 1.2));
@@ -150,10 +154,7 @@ private:
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent), m_model(new TDBGridModel(this)), m_delegate(new TDBGridDelegate(this))
 {
-    QFont f = font();
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    f.setPointSize(8);
-    setFont(f);
+    setFont(formFont());
 
     setVerticalHeader(new TDBGridIndicator(this));
     setItemDelegate(m_delegate);
@@ -269,9 +270,30 @@ int TDBGrid::widthFor(const TDBGridColumn &column) const
 {
     if (column.Width() > 0)
         return column.Width();
-    if (const TField *field = column.Field())
-        return field->DisplayWidth() * fontMetrics().averageCharWidth() + kCellPadding;
-    return horizontalHeader()->defaultSectionSize();
+    const TField *field = column.Field();
+    if (!field)
+        return horizontalHeader()->defaultSectionSize();
+    // Wide enough for the whole title, with room for a sort arrow, and for the widest value.
+    QHeaderView *titles = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(titles);
+    option.text = column.Title();
+    option.section = column.Index();
+    const int titleWidth = titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), titles).width()
+        + titles->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles)
+        + titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    const int margins = std::max(kCellPadding, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1));
+    int valueWidth = field->DisplayWidth() * fontMetrics().averageCharWidth();
+    // A date or time has a fixed shape: measure one formatted as this field formats it.
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58, 58));
+    QVariant sample;
+    if (field->Kind() == TFieldKind::Date)
+        sample = widest.date();
+    else if (field->Kind() == TFieldKind::DateTime)
+        sample = widest;
+    if (sample.isValid())
+        valueWidth = std::max(valueWidth, fontMetrics().horizontalAdvance(field->formatValue(sample, true)));
+    return std::max(titleWidth, valueWidth + margins);
 }
 
 void TDBGrid::applyColumnWidths()
@@ -392,6 +414,8 @@ QWidget *TDBGrid::createCellEditor(QWidget *parent, const QModelIndex &index)
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr); // typed text stays as typed; no completion behind the clerk's back
         combo->setFrame(false);
+        if (field->Kind() == TFieldKind::String && field->Size() > 0)
+            combo->lineEdit()->setMaxLength(field->Size());
         editor = combo;
     } else {
         auto *line = new QLineEdit(parent);
@@ -575,9 +599,8 @@ void TDBGrid::moveByTab(bool forward)
 
 void TDBGrid::focusMoved(QWidget *old, QWidget *now)
 {
-    if (!m_cancelOnExit || !old || !now || !contains(old) || contains(now))
-        return;
-    if (now->window() != window()) // a dialog over the form: the grid is not left
+    // to anything: another control, another window, or none (the form hides or loses focus)
+    if (!m_cancelOnExit || !old || !contains(old) || (now && contains(now)))
         return;
     if (m_editor) // a refused text keeps its editor, and its row
         return;

@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -318,6 +319,7 @@ void TestDialogs::headlessWindowWithoutAnAnswerStopsTheProgram()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    SetupApplicationLocale();
     const QByteArray probe = qgetenv(kProbeVariable);
     if (!probe.isEmpty())
         return runProbe(probe);

@@ -4,6 +4,7 @@
 #include "MErrors.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -224,5 +225,5 @@ void TestValueListEditor::keyHookSeesEachKeyOnceAndCanConsumeIt()
     QVERIFY(s.vle->EditorOpen()); // the consumed Enter closed nothing
 }
 
-QTEST_MAIN(TestValueListEditor)
+MORVANE_UI_TEST_MAIN(TestValueListEditor)
 #include "tst_valuelisteditor.moc"

@@ -7,6 +7,7 @@
 #include "ReceptionNavigatorUnit.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -457,5 +458,5 @@ void TestNavigator::onlyDateRowsPickADate()
     QCOMPARE(errors.messages, QStringList{});
 }
 
-QTEST_MAIN(TestNavigator)
+MORVANE_UI_TEST_MAIN(TestNavigator)
 #include "tst_navigator.moc"

@@ -12,6 +12,7 @@
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -594,5 +595,5 @@ void TestRooms::wheelNotchIsOneArrowKey()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestRooms)
+MORVANE_UI_TEST_MAIN(TestRooms)
 #include "tst_rooms.moc"

@@ -8,6 +8,7 @@
 #include "ReceptionVisitorUnit.h"
 #include "TDBGrid.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -531,5 +532,5 @@ void TestVisitors::printsTheRegister()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestVisitors)
+MORVANE_UI_TEST_MAIN(TestVisitors)
 #include "tst_visitors.moc"
