@@ -1,5 +1,7 @@
 #include "TDBGrid.h"
 
+#include "CommonStrings.h"
+#include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
 #include "MErrors.h"
@@ -138,12 +140,18 @@ protected:
                     m_grid->editorEnter(editor);
                     return true;
                 }
-            } else if (event->type() == QEvent::FocusOut && m_grid->holdsFocusChange()) {
+            } else if (event->type() == QEvent::FocusOut) {
+                if (m_grid->holdsFocusChange())
+                    return false;
+                m_grid->editorFocusOut(editor, event);
                 return false;
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+public:
+    bool baseEventFilter(QObject *object, QEvent *event) { return QStyledItemDelegate::eventFilter(object, event); }
 
 private:
     TDBGrid *m_grid;
@@ -458,6 +466,12 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
     if (!field)
         return;
     const QString text = editorText(editor);
+    if (m_focusLeaving && editor == m_reportedEditor && text == m_refusedText) {
+        // the same text, refused already: it stays in its editor without a second message
+        m_commitRefused = true;
+        m_refusedEditor = editor;
+        return;
+    }
     bool written = false;
     {
         QScopedValueRollback<bool> committing(m_committing, true);
@@ -470,12 +484,59 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
     if (!written) {
         m_commitRefused = true;
         m_refusedEditor = editor;
+        m_reportedEditor = editor;
+        m_refusedText = text;
+    }
+}
+
+void TDBGrid::editorFocusOut(QWidget *editor, QEvent *event)
+{
+    // Qt's own handling commits and closes the editor; a refusal keeps it (closeEditor).
+    QScopedValueRollback<bool> leaving(m_focusLeaving, true);
+    m_delegate->baseEventFilter(editor, event);
+}
+
+bool TDBGrid::editorModified() const
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(m_editor.data()))
+        return combo->lineEdit() && combo->lineEdit()->isModified();
+    if (const auto *line = qobject_cast<const QLineEdit *>(m_editor.data()))
+        return line->isModified();
+    return false;
+}
+
+bool TDBGrid::CloseQuery()
+{
+    TDataSet *ds = DataSet();
+    if (m_readOnly || !ds || !ds->Active() || (!ds->Editing() && !m_editor))
+        return true;
+    if (!ds->Modified() && !editorModified()) {
+        cancelRow();
+        return true;
+    }
+    switch (MessageDlg(QString::fromUtf8(_CMN_SAVE_CHANGES_PROMT), mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes: {
+        if (!CommitEditor())
+            return false;
+        bool posted = !ds->Editing();
+        if (!posted)
+            Guard([&] {
+                ds->Post();
+                posted = true;
+            });
+        return posted;
+    }
+    case mrNo:
+        cancelRow();
+        return true;
+    default:
+        return false;
     }
 }
 
 void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == m_refusedEditor) {
+    if (editor && editor == m_refusedEditor && hint != QAbstractItemDelegate::RevertModelCache) {
         m_refusedEditor = nullptr;
         editor->setFocus();
         return;

@@ -86,10 +86,40 @@ TReceptionCatalogueForm::~TReceptionCatalogueForm()
     delete ApplicationEvents;
 }
 
+void TReceptionCatalogueForm::SetCatalogueGrid(TDBGrid *grid)
+{
+    m_grid = grid;
+    grid->installEventFilter(this);
+}
+
+bool TReceptionCatalogueForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Browsing, Enter on the grid takes its row as a double-click does; while a row is being
+    // typed it goes on to the grid, which posts it.
+    if (watched == m_grid && event->type() == QEvent::KeyPress && PickerMode() && !m_rows.Editing()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Guard([this] { OKButtonClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TReceptionCatalogueForm::done(int result)
 {
+    bool mayClose = false;
+    Guard([&] { mayClose = FormCloseQuery(); });
+    if (!mayClose)
+        return;
     Guard([this] { FormClose(); });
     QDialog::done(result);
+}
+
+bool TReceptionCatalogueForm::FormCloseQuery()
+{
+    return !m_grid || m_grid->CloseQuery();
 }
 
 void TReceptionCatalogueForm::FormClose()
@@ -99,6 +129,11 @@ void TReceptionCatalogueForm::FormClose()
 
 void TReceptionCatalogueForm::OKButtonClick()
 {
+    // Only a stored row can be picked: a row still being typed is posted first (a refusal
+    // shows and keeps the form open), one nobody typed into is dropped.
+    if (m_grid && !m_grid->CommitEditor())
+        return;
+    m_rows.CheckBrowseMode();
     if (m_rows.RecordCount() == 0)
         return;
     FSelected = true;
