@@ -12,8 +12,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +64,7 @@ private slots:
     void pickersAnsweredWithoutAWindow();
     void realPickerDrivenFromItsLoop_data();
     void realPickerDrivenFromItsLoop();
+    void pickerNamesMonthsAndDaysInSerbian();
     void showModalWithAFormThatDeletesItself_data();
     void showModalWithAFormThatDeletesItself();
     void headlessWindowWithoutAnAnswerStopsTheProgram_data();
@@ -234,6 +237,26 @@ void TestDialogs::realPickerDrivenFromItsLoop()
     const QDateTime expected = picked ? QDateTime(QDate(2024, 2, 29), withTime ? QTime(22, 45) : QTime(0, 0))
                                       : (withTime ? start : QDateTime(start.date(), QTime(0, 0)));
     QCOMPARE(result, expected);
+}
+
+void TestDialogs::pickerNamesMonthsAndDaysInSerbian()
+{
+    QString month;
+    QStringList days;
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        auto *picker = qobject_cast<TDatePickerForm *>(form);
+        QVERIFY(picker);
+        if (auto *button = picker->Calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton")))
+            month = button->text();
+        if (auto *view = picker->Calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                days << view->model()->index(0, column).data().toString();
+        picker->reject();
+    });
+    QDate day(2024, 2, 10);
+    GetDate(day);
+    QCOMPARE(month, QStringLiteral("februar"));
+    QVERIFY2(days.contains(QStringLiteral("pon")) && days.contains(QStringLiteral("ned")), qPrintable(days.join(',')));
 }
 
 void TestDialogs::showModalWithAFormThatDeletesItself_data()

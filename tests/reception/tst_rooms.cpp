@@ -205,6 +205,8 @@ private slots:
     void attributeFormOfTheCurrentRoom();
     void postedAttributeBelongsToTheCurrentRoom();
     void attributesOfARoomStillBeingTypedPostItFirst();
+    void attributeCellsStoreWhatIsTyped_data();
+    void attributeCellsStoreWhatIsTyped();
 
     void printing_data();
     void printing();
@@ -516,7 +518,7 @@ void TestRooms::rowAppendedAndLeftAloneGoesWithTheForm()
         QVERIFY(QTest::qWaitForWindowActive(form));
         wheelNotch(form, form->ReceptionRoomDBG, -120); // past the last row
         appended = rooms().State() == TDataSetState::Insert;
-        QTest::mouseClick(form->CloseButton, Qt::LeftButton);
+        clickCloseBox(form); // the focus never leaves the grid for another control
     });
 
     ShowModal(new TReceptionRoomForm);
@@ -708,6 +710,49 @@ void TestRooms::attributesOfARoomStillBeingTypedPostItFirst()
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom WHERE number = '301'").toInt(), 1);
     QCOMPARE(ReceptionDM->ReceptionRoomAttributeZQ->ParamByName("idreceptionroom").AsInteger(),
              ReceptionDM->ReceptionRoomZQreceptionroomid->AsInteger());
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestRooms::attributeCellsStoreWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a letter that begins stored names") << "t" << "t";
+    QTest::newRow("a stored name in other letters' case") << "tv" << "tv";
+    QTest::newRow("longer than the field holds") << QString(60, QLatin1Char('a')) << QString(50, QLatin1Char('a'));
+}
+
+void TestRooms::attributeCellsStoreWhatIsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addAttribute("11", "TV", "da");
+    desk.addAttribute("11", "terasa", "ne");
+    rooms().Open();
+    QVERIFY(rooms().Locate(QStringLiteral("number"), QStringLiteral("12")));
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionRoomAttributeForm *>(dialog);
+        if (!form) {
+            dialog->reject();
+            return;
+        }
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        TDBGrid *grid = form->ReceptionRoomAttributeDBG;
+        QTest::keyClick(grid, Qt::Key_Insert);
+        typeInto(grid, typed);
+        QTest::keyClick(keysTo(grid), Qt::Key_Tab);
+        typeInto(grid, "da");
+        QTest::keyClick(keysTo(grid), Qt::Key_Return);
+        form->reject();
+    });
+
+    ShowModal(new TReceptionRoomAttributeForm);
+
+    QCOMPARE(db->scalar("SELECT roomattribute FROM receptionroomattribute WHERE receptionroomid = ?",
+                        {desk.keys.value("12")}).toString(),
+             stored);
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
