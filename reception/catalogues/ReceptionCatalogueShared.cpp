@@ -7,6 +7,7 @@
 #include "ReceptionRegistration.h"
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
+#include "TDataSet.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -130,11 +131,12 @@ void TReceptionCatalogueForm::FormClose()
 void TReceptionCatalogueForm::OKButtonClick()
 {
     // Only a stored row can be picked: a row still being typed is posted first (a refusal
-    // shows and keeps the form open), one nobody typed into is dropped.
+    // shows and keeps the form open); a new row nobody typed into is dropped, not picked.
     if (m_grid && !m_grid->CommitEditor())
         return;
+    const bool untouchedNewRow = m_rows.State() == TDataSetState::Insert && !m_rows.Modified();
     m_rows.CheckBrowseMode();
-    if (m_rows.RecordCount() == 0)
+    if (untouchedNewRow || m_rows.RecordCount() == 0)
         return;
     FSelected = true;
     accept();

@@ -363,7 +363,8 @@ void TestRooms::pickerTakesOnlyAStoredRoom_data()
     QTest::newRow("a new room typed, OK") << "typed ok" << true << "301";
     QTest::newRow("a new room typed, Enter posts, Enter takes it") << "typed enter" << true << "301";
     QTest::newRow("a new room refused: the form stays") << "refused" << false << "";
-    QTest::newRow("a row appended by Down and left alone") << "down" << true << "13";
+    QTest::newRow("a row appended by Down, then OK: the focus left it") << "down ok" << true << "13";
+    QTest::newRow("a row appended by Down, double-clicked: not a room") << "down double-click" << false << "";
 }
 
 void TestRooms::pickerTakesOnlyAStoredRoom()
@@ -384,11 +385,13 @@ void TestRooms::pickerTakesOnlyAStoredRoom()
         TDBGrid *grid = form->ReceptionRoomDBG;
         QVERIFY(QTest::qWaitForWindowActive(form));
         clickRow(grid, 2);
-        if (how == "down")
+        if (how.startsWith("down"))
             QTest::keyClick(grid, Qt::Key_Down);
         else
             typeNewRoom(grid, "3", how == "refused" ? QString() : QStringLiteral("301"));
-        if (how == "typed enter") {
+        if (how == "down double-click") {
+            doubleClickRow(grid, 3);
+        } else if (how == "typed enter") {
             QTest::keyClick(keysTo(grid), Qt::Key_Return);
             QTest::keyClick(keysTo(grid), Qt::Key_Return);
         } else {
@@ -411,11 +414,9 @@ void TestRooms::pickerTakesOnlyAStoredRoom()
         QVERIFY(key > 0);
     } else {
         QCOMPARE(key, -5);
-        QCOMPARE(desk.errors.messages.size(), 1); // the refusal, once
     }
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), how.startsWith("typed") ? 4 : 3);
-    if (how != "refused")
-        QCOMPARE(desk.errors.messages, QStringList());
+    QCOMPARE(desk.errors.messages.size(), how == "refused" ? 1 : 0); // a refusal, once
 }
 
 void TestRooms::closingWithATypedRowAsks_data()
