@@ -108,6 +108,16 @@ QWidget *editCell(TReceptionNavigatorForm &form, const QString &key)
     return QApplication::focusWidget();
 }
 
+// Every date picker asked for picks 9 February 2024; asked counts them.
+void pickNinthOfFebruary(int &asked)
+{
+    TDialogSeam::SetPickerAnswer([&asked](TPickerKind, QDateTime &value) {
+        ++asked;
+        value = QDateTime(QDate(2024, 2, 9), QTime(0, 0));
+        return true;
+    });
+}
+
 } // namespace
 
 class TestNavigator : public QObject {
@@ -449,11 +459,7 @@ void TestNavigator::onlyDateRowsPickADate()
     SeamScope seam;
     ErrorCollector errors;
     int asked = 0;
-    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
-        ++asked;
-        value = QDateTime(QDate(2024, 2, 9), QTime(0, 0));
-        return true;
-    });
+    pickNinthOfFebruary(asked);
     TReceptionNavigatorForm form;
     for (const QString key : {"receptiondocumenttype", "number", "visitorfirstname", "visitorlastname"}) {
         form.SearchVLE->SetValues(key, "12");
@@ -519,11 +525,7 @@ void TestNavigator::datePickerOpensFromTheKeyboard()
     SeamScope seam;
     ErrorCollector errors;
     int asked = 0;
-    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
-        ++asked;
-        value = QDateTime(QDate(2024, 2, 9), QTime(0, 0));
-        return true;
-    });
+    pickNinthOfFebruary(asked);
     TReceptionNavigatorForm form;
     form.resize(300, 400);
     QVERIFY(showActive(form));
