@@ -5,6 +5,7 @@
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
 #include "ReceptionDMUnit.h"
+#include "ReceptionDetailUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionOptionsUnit.h"
@@ -110,6 +111,13 @@ int main(int argc, char **argv)
              return picker;
          }},
         {"options-dialog", [] { return new TOptionsForm; }},
+        {"document-editor", [] { // the second sample document, a reservation
+             TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+             documents.Close();
+             documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = 2")));
+             documents.Open();
+             return new TReceptionDetailForm(nullptr);
+         }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
     };
     QTextStream log(stdout);
