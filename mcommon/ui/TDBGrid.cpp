@@ -143,15 +143,13 @@ protected:
             } else if (event->type() == QEvent::FocusOut) {
                 if (m_grid->holdsFocusChange())
                     return false;
-                m_grid->editorFocusOut(editor, event);
-                return false;
+                // Qt's own handling commits and closes the editor; a refusal keeps it (closeEditor)
+                QScopedValueRollback<bool> leaving(m_grid->m_focusLeaving, true);
+                return QStyledItemDelegate::eventFilter(object, event);
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
-
-public:
-    bool baseEventFilter(QObject *object, QEvent *event) { return QStyledItemDelegate::eventFilter(object, event); }
 
 private:
     TDBGrid *m_grid;
@@ -487,13 +485,6 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
         m_reportedEditor = editor;
         m_refusedText = text;
     }
-}
-
-void TDBGrid::editorFocusOut(QWidget *editor, QEvent *event)
-{
-    // Qt's own handling commits and closes the editor; a refusal keeps it (closeEditor).
-    QScopedValueRollback<bool> leaving(m_focusLeaving, true);
-    m_delegate->baseEventFilter(editor, event);
 }
 
 bool TDBGrid::editorModified() const

@@ -89,7 +89,6 @@ private:
     void editorDestroyed(QWidget *editor);
     void editorEnter(QWidget *editor);
     bool holdsFocusChange() const;
-    void editorFocusOut(QWidget *editor, QEvent *event);
     bool editorModified() const;
     void paintCellHook(QPainter *painter, const QRect &rect, const QModelIndex &index);
 
