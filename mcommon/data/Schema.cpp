@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // One description of each table; the dialects differ only in how a type is spelled.
@@ -109,13 +111,25 @@ const Index kIndexes[] = {
     {"ux_receptiondocument_type_number", "receptiondocument", "receptiondocumenttype, number", true},
     {"ix_receptiondocument_type_arrival", "receptiondocument", "receptiondocumenttype, arrivaldate", false},
     {"ix_receptiondocument_departure", "receptiondocument", "departuredate", false},
-    {"ix_receptiondocumentitem_document", "receptiondocumentitem", "receptiondocumentid", false},
+    // The list, the search panel and the schedule ask for arrivals or departures in a period.
+    {"ix_receptiondocument_arrival", "receptiondocument", "arrivaldate", false},
+    // The availability check starts from the documents of its type still there at its period's
+    // start; the arrival in the index decides the rest without reading the rows.
+    {"ix_receptiondocument_type_departure_arrival", "receptiondocument", "receptiondocumenttype, departuredate, arrivaldate", false},
+    {"ix_receptiondocument_visitor", "receptiondocument", "receptionvisitorid", false},
+    // ... and then finds the room among each document's rows from the index alone.
+    {"ix_receptiondocumentitem_document_room", "receptiondocumentitem", "receptiondocumentid, receptionroomid", false},
     // The availability check reads a room's rows and joins their documents: covering both
     // columns answers the room side from the index alone.
     {"ix_receptiondocumentitem_room_document", "receptiondocumentitem", "receptionroomid, receptiondocumentid", false},
     {"ix_receptionroomattribute_room", "receptionroomattribute", "receptionroomid", false},
     {"ix_receptionroomprice_room", "receptionroomprice", "receptionroomid", false},
     {"ix_receptionvisitor_lastname", "receptionvisitor", "lastname, firstname", false},
+};
+
+// Indexes an earlier version made that a wider one now covers.
+const std::pair<const char *, const char *> kDroppedIndexes[] = {
+    {"ix_receptiondocumentitem_document", "receptiondocumentitem"},
 };
 
 QString typeText(const QString &type, TDialect dialect)
@@ -169,6 +183,10 @@ void ensureSchema(TZConnection &connection)
         connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                             .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name),
                                  QLatin1String(i.table), QLatin1String(i.columns)));
+    for (const auto &[name, table] : kDroppedIndexes)
+        connection.exec(connection.dialect() == TDialect::SQLite
+                            ? QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name))
+                            : QStringLiteral("DROP INDEX IF EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(table)));
     const QVariantList key{QStringLiteral("Schema"), QStringLiteral("Version")};
     const QVariant stored = connection.scalar(QStringLiteral("SELECT value FROM settings WHERE section = ? AND name = ?"), key);
     if (!stored.isValid())

@@ -12,6 +12,10 @@ class TZConnection;
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                        const QDateTime &arrival, const QDateTime &departure, qint32 roomKey);
 
+// The statement CountRoomConflicts runs, for plans and comparisons.
+QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
+                         const QDateTime &departure, qint32 roomKey);
+
 // For the current row of ReceptionDM's documents, with its unsaved dates:
 bool CheckRoomDate(qint32 roomKey); // is this room free?
 bool CheckRoomsDate();              // is every room of the document free? Walks the document's rooms.
