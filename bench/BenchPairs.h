@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class QString;
 class TZConnection;
 
 // One hotel with 1,000 rooms and 100,000 guests that takes 50,000 documents a year, after two
@@ -65,6 +66,7 @@ bool registerBenchPairs();
 #define MORVANE_HISTORY_PAIR(name, body, ...)                                                       \
     static const int name##_pair = addHistoryPair(#name, body, ##__VA_ARGS__)
 
-// Shared baseline: a forward-only QSqlQuery over "SELECT * FROM receptionvisitor" reading
-// every value of every row (bench_visitors.cpp).
+// Shared baselines (bench_visitors.cpp): a forward-only QSqlQuery over the statement reading
+// every value of every row; fetchVisitorsRaw does it for "SELECT * FROM receptionvisitor".
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql);
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);

@@ -111,7 +111,9 @@ const Index kIndexes[] = {
     {"ux_receptiondocument_type_number", "receptiondocument", "receptiondocumenttype, number", true},
     {"ix_receptiondocument_type_arrival", "receptiondocument", "receptiondocumenttype, arrivaldate", false},
     {"ix_receptiondocument_departure", "receptiondocument", "departuredate", false},
-    // The list, the search panel and the schedule ask for arrivals or departures in a period.
+    // The list's day and week filters, the search panel and the schedule ask for an arrival or
+    // a departure in a period: with one index on each, both databases read two index ranges
+    // instead of every document.
     {"ix_receptiondocument_arrival", "receptiondocument", "arrivaldate", false},
     // The availability check starts from the documents of its type still there at its period's
     // start; the arrival in the index decides the rest without reading the rows.
@@ -119,8 +121,7 @@ const Index kIndexes[] = {
     {"ix_receptiondocument_visitor", "receptiondocument", "receptionvisitorid", false},
     // ... and then finds the room among each document's rows from the index alone.
     {"ix_receptiondocumentitem_document_room", "receptiondocumentitem", "receptiondocumentid, receptionroomid", false},
-    // The availability check reads a room's rows and joins their documents: covering both
-    // columns answers the room side from the index alone.
+    // A room's rows: what refuses deleting a booked room (and MariaDB's foreign key) reads.
     {"ix_receptiondocumentitem_room_document", "receptiondocumentitem", "receptionroomid, receptiondocumentid", false},
     {"ix_receptionroomattribute_room", "receptionroomattribute", "receptionroomid", false},
     {"ix_receptionroomprice_room", "receptionroomprice", "receptionroomid", false},
