@@ -20,13 +20,14 @@
 #include "BenchDatabase.h"
 #include "DataGenerator.h"
 
+#include <QVariantList>
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class QString;
 class TZConnection;
 
 // One hotel with 1,000 rooms and 100,000 guests that takes 50,000 documents a year, after two
@@ -68,5 +69,6 @@ bool registerBenchPairs();
 
 // Shared baselines (bench_visitors.cpp): a forward-only QSqlQuery over the statement reading
 // every value of every row; fetchVisitorsRaw does it for "SELECT * FROM receptionvisitor".
-void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql);
+// With values, the statement's ? places are bound to them.
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, const QVariantList &values = {});
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);

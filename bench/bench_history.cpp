@@ -155,20 +155,7 @@ void fetchAll(benchmark::State &state, TZConnection &db, const QString &what, co
 {
     printPlanOnce(db, what, sql, values);
     db.exec(sql, values); // the first run reads the pages in; the rest show the steady cost
-    qint64 rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q = db.exec(sql, values); // forward-only, as TZConnection runs its statements
-        const int columns = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i) {
-                QVariant v = q.value(i);
-                benchmark::DoNotOptimize(v);
-            }
-            ++rows;
-        }
-    }
-    state.counters["rows"] = double(rows);
+    fetchRaw(state, db, sql, values);
 }
 
 QString documentsWhere(TZConnection &db, const QString &condition)

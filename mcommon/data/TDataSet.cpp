@@ -491,7 +491,31 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
             appendFolded(folded, k.text);
             k.folded = QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
         }
+    // The first key that restricts anything is tried here, in the loop itself: most rows fail it.
+    const LocateKey *lead = nullptr;
+    for (const LocateKey &k : keys)
+        if (k.column && !k.wantNull && k.valid) {
+            lead = &k;
+            break;
+        }
+    const bool folded = options & loCaseInsensitive, partial = options & loPartialKey;
+    const std::vector<char16_t> *leadChars = nullptr;
+    const std::vector<quint32> *leadStarts = nullptr;
+    QStringView wanted;
+    if (lead) {
+        leadChars = folded ? &lead->column->folded : &lead->column->chars;
+        leadStarts = folded ? &lead->column->foldedStart : &lead->column->start;
+        wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
+    }
     for (int p = 0; p < int(m_order.size()); ++p) {
+        if (lead) {
+            const size_t row = size_t(m_order[size_t(p)]);
+            const quint32 from = (*leadStarts)[row], length = (*leadStarts)[row + 1] - from;
+            if (partial ? length < quint32(wanted.size()) : length != quint32(wanted.size()))
+                continue;
+            if (!std::equal(wanted.begin(), wanted.end(), leadChars->data() + from))
+                continue;
+        }
         if (rowMatches(p, keys, options)) {
             moveToPosition(p);
             return true;
