@@ -343,21 +343,25 @@ void TZConnection::requireOpen()
     Connect();
 }
 
+void TZConnection::markLost()
+{
+    // The server went away: the handle is dead, whatever isOpen() says.
+    if (m_lost)
+        return;
+    m_lost = true;
+    if (m_transactionDepth > 0)
+        m_rollbackOnly = true;
+    if (QSqlDatabase::contains(m_name))
+        database().close();
+    m_tables.clear();
+    emit connectedChanged(false);
+}
+
 void TZConnection::fail(const QSqlError &error, const QString &statement)
 {
     const EDatabaseError::Kind kind = kindOf(error, m_dialect, statement);
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    if (m_dialect == TDialect::MySQL && isOneOf(code, {2006, 2013, 2055}) && !m_lost) {
-        // The server went away: the handle is dead, whatever isOpen() says.
-        m_lost = true;
-        if (m_transactionDepth > 0)
-            m_rollbackOnly = true;
-        if (QSqlDatabase::contains(m_name))
-            database().close();
-        m_tables.clear();
-        emit connectedChanged(false);
-    }
+    if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
+        markLost();
     throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind);
 }
 
@@ -366,22 +370,37 @@ void TZConnection::raise(const QSqlError &error, const QString &statement)
     fail(error, statement);
 }
 
+bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        query.addBindValue(toDatabase(v));
+    return query.exec();
+}
+
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     requireOpen();
     ++m_statements;
-    bool ok;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        if (!query.prepare(sql))
-            fail(query.lastError(), sql);
-        for (const QVariant &v : values)
-            query.addBindValue(toDatabase(v));
-        ok = query.exec();
-    }
-    if (!ok)
+    if (run(query, sql, values))
+        return;
+    const QSqlError error = query.lastError();
+    // "Gone away" (2006) means the request could not be sent: a server restarted since the last
+    // unit of work never saw it. Outside a transaction it goes once more, on a new session.
+    if (m_dialect == TDialect::MySQL && m_transactionDepth == 0 && error.nativeErrorCode().toInt() == 2006) {
+        markLost();
+        Connect();
+        const bool forwardOnly = query.isForwardOnly();
+        query = QSqlQuery(database());
+        query.setForwardOnly(forwardOnly);
+        if (run(query, sql, values))
+            return;
         fail(query.lastError(), sql);
+    }
+    fail(error, sql);
 }
 
 QSqlQuery TZConnection::exec(const QString &sql, const QVariantList &values)

@@ -84,6 +84,8 @@ private:
     void openMySql(const QString &rest);
     void prepareSqlite();
     [[noreturn]] void fail(const QSqlError &error, const QString &statement);
+    void markLost();
+    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 
     QString m_url;
     QString m_password;

@@ -301,7 +301,7 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
                        "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
         {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), start.toString(QStringLiteral("yyyy-MM-dd")),
          // the year after 9999 has no date: the last instant of 9999 bounds its count
-         end.isValid() ? end.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("9999-12-31 23:59:59.999")}));
+         end.year() <= 9999 ? end.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("9999-12-31 23:59:59.999")}));
     count.Open();
     const int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
     count.Close();

@@ -27,39 +27,11 @@ _mariadb_show_log() {
   fi
 }
 
-# mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
-# MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
-mariadb_private_start() {
-  local tool
-  for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
-    if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
-      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
-      return 1
-    fi
-  done
-  local mariadbd_bin
+# Starts mariadbd on the data folder of MARIADB_PRIVATE_DIR and waits until it answers.
+_mariadb_launch() {
+  local mariadbd_bin user
   mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
-
-  # A unix socket path must stay short (about 100 bytes); fall back to /tmp for a long TMPDIR.
-  local base=${TMPDIR:-/tmp}
-  ((${#base} > 60)) && base=/tmp
-  MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
-  MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
-  mkdir -p "$MARIADB_PRIVATE_DIR/data" "$MARIADB_PRIVATE_DIR/tmp"
-
-  # mariadbd refuses to run as root unless told --user=root.
-  local user
   user=$(id -un)
-
-  _mariadb_log "Creating a private MariaDB server in $MARIADB_PRIVATE_DIR"
-  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
-      --skip-test-db --user="$user" --datadir="$MARIADB_PRIVATE_DIR/data" \
-      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
-    echo "error: mariadb-install-db failed:" >&2
-    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
-    return 1
-  fi
-
   _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET)"
   "$mariadbd_bin" --no-defaults \
     --user="$user" \
@@ -98,6 +70,38 @@ mariadb_private_start() {
     _mariadb_show_log
     return 1
   fi
+}
+
+# Creates the system tables of a new server in MARIADB_PRIVATE_DIR/data.
+_mariadb_install() {
+  mkdir -p "$MARIADB_PRIVATE_DIR/data" "$MARIADB_PRIVATE_DIR/tmp"
+  _mariadb_log "Creating a private MariaDB server in $MARIADB_PRIVATE_DIR"
+  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
+      --skip-test-db --user="$(id -un)" --datadir="$MARIADB_PRIVATE_DIR/data" \
+      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
+    echo "error: mariadb-install-db failed:" >&2
+    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
+    return 1
+  fi
+}
+
+# mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
+# MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
+mariadb_private_start() {
+  local tool
+  for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
+    if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
+      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
+      return 1
+    fi
+  done
+  # A unix socket path must stay short (about 100 bytes); fall back to /tmp for a long TMPDIR.
+  local base=${TMPDIR:-/tmp}
+  ((${#base} > 60)) && base=/tmp
+  MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
+  MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
+  _mariadb_install || return 1
+  _mariadb_launch || return 1
 
   local db
   for db in "$@"; do

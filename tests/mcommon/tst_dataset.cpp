@@ -74,6 +74,8 @@ private slots:
     void deleteFindsTheRowByKey();
     void newRowStartsWithColumnDefaultsThenHandler();
     void sortedFieldsIsAStableSortKeptOverReopen();
+    void sortOfManyEqualKeysKeepsTheirOrder();
+    void editToTheValueAnotherDeskStoredPosts();
     void locateOnSeveralFields_data();
     void locateOnSeveralFields();
     void disabledControlsHoldBackNotifications();
@@ -305,8 +307,6 @@ void TestDataSet::refusedPostKeepsTheRowInItsEditingState()
 void TestDataSet::insertWritesOnlyTableColumnsAndReadsTheKeyBack()
 {
     OPEN_TEST_DATABASE(db);
-    if (db.isMariaDB())
-        QSKIP("Qt's MariaDB driver turns DATETIME into a local date-time itself: not mended there (see decisions)");
     DB_VERIFY(ensureSchema(db.connection()));
     DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
     const qint64 visitor = db->lastInsertId();
@@ -438,6 +438,50 @@ void TestDataSet::sortedFieldsIsAStableSortKeptOverReopen()
     QVERIFY_THROWS_EXCEPTION(EDataSetError, fx.rooms.SetSortedFields("floor sideways"));
 }
 
+void TestDataSet::sortOfManyEqualKeysKeepsTheirOrder()
+{
+    // Enough rows that an unstable sort would reorder equal keys (short runs sort stably anyway).
+    TClientDataSet ds;
+    ds.AddField("key", TFieldKind::Integer);
+    ds.AddField("seq", TFieldKind::Integer);
+    ds.CreateDataSet();
+    for (int i = 0; i < 300; ++i) {
+        ds.Append();
+        ds.FieldByName("key").SetValue((i * 7) % 3);
+        ds.FieldByName("seq").SetValue(i);
+        ds.Post();
+    }
+    DB_VERIFY(ds.SetSortedFields("key DESC"));
+    int lastKey = 3, lastSeq = -1, rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++rows) {
+        const int key = ds.FieldByName("key").AsInteger();
+        const int seq = ds.FieldByName("seq").AsInteger();
+        QVERIFY(key <= lastKey);
+        if (key == lastKey)
+            QVERIFY2(seq > lastSeq, qPrintable(QStringLiteral("row %1 of key %2 moved").arg(seq).arg(key)));
+        lastKey = key;
+        lastSeq = seq;
+    }
+    QCOMPARE(rows, 300);
+}
+
+void TestDataSet::editToTheValueAnotherDeskStoredPosts()
+{
+    // The update finds its row but changes nothing: matched, not changed, rows decide.
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY(fx.rooms.Locate("number", QStringLiteral("101")));
+    std::unique_ptr<TZConnection> desk2;
+    DB_VERIFY(desk2 = db.openSecond());
+    DB_VERIFY(desk2->exec("UPDATE receptionroom SET floor = 5 WHERE number = '101'"));
+    fx.rooms.Edit();
+    fx.f("floor").SetValue(5);
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    QCOMPARE(fx.stored("floor", "101").toInt(), 5);
+}
+
 void TestDataSet::locateOnSeveralFields_data()
 {
     QTest::addColumn<QString>("keys");
@@ -456,6 +500,7 @@ void TestDataSet::locateOnSeveralFields_data()
                                                              << int(loPartialKey) << "101";
     QTest::newRow("empty partial text restricts nothing") << "description;number" << QVariantList{"", "10"}
                                                           << int(loPartialKey) << "101";
+    QTest::newRow("partial is a prefix, not a substring") << "description" << QVariantList{"iet"} << int(loPartialKey) << "";
     QTest::newRow("none") << "floor" << QVariantList{9} << 0 << "";
 }
 

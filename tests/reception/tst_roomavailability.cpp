@@ -1,6 +1,7 @@
 // Whether a room is free: other documents of the same type whose period touches or overlaps
 // the current one's hold it; the current document's own rows never count.
 
+#include "MErrors.h"
 #include "ReceptionFixture.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 
@@ -24,6 +25,7 @@ private slots:
     void walkChecksEveryRoomOneStatementEach();
     void documentWithoutRoomsRunsNoStatement();
     void checkRunsInsideTheCallersTransaction();
+    void invalidDatesAreRefused();
 };
 
 void TestRoomAvailability::conflicts_data()
@@ -145,6 +147,16 @@ void TestRoomAvailability::checkRunsInsideTheCallersTransaction()
         QCOMPARE(CountRoomConflicts(db.connection(), 0, "R", at(10, "11:00:00"), at(10, "13:00:00"), qint32(room)), 1);
         tx.Commit();
     });
+}
+
+void TestRoomAvailability::invalidDatesAreRefused()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("101");
+    const QDateTime day(QDate(2024, 6, 10), QTime(14, 0));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", QDateTime(), day, qint32(room)));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", day, QDateTime(), qint32(room)));
 }
 
 QTEST_GUILESS_MAIN(TestRoomAvailability)
