@@ -178,8 +178,8 @@ void ensureSchema(TZConnection &connection)
         connection.exec(QStringLiteral("INSERT INTO settings (section, name, value) VALUES (?, ?, ?)"),
                         key + QVariantList{QString::number(kSchemaVersion)});
     else if (stored.toInt() < kSchemaVersion) {
-        // Version 2: the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
-        if (stored.toInt() < 2 && connection.dialect() == TDialect::MySQL)
+        // Version 3: the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
+        if (stored.toInt() < 3 && connection.dialect() == TDialect::MySQL)
             connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
         connection.exec(QStringLiteral("UPDATE settings SET value = ? WHERE section = ? AND name = ?"),
                         QVariantList{QString::number(kSchemaVersion)} + key);

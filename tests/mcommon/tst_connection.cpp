@@ -451,9 +451,9 @@ void TestConnection::settingsHoldLongValues()
 {
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(ensureSchema(db.connection()));
-    if (db.isMariaDB()) { // a database of the first version: the value column was TEXT
+    if (db.isMariaDB()) { // a database of an earlier version: the value column was TEXT
         DB_VERIFY(db->exec("ALTER TABLE settings MODIFY value TEXT"));
-        DB_VERIFY(db->exec("UPDATE settings SET value = '1' WHERE section = 'Schema' AND name = 'Version'"));
+        DB_VERIFY(db->exec("UPDATE settings SET value = '2' WHERE section = 'Schema' AND name = 'Version'"));
         DB_VERIFY(ensureSchema(db.connection()));
     }
     const QString value = QString(70000, QLatin1Char('x')) + QStringLiteral("kraj");
