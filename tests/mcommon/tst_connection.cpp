@@ -409,8 +409,9 @@ void TestConnection::likeAnswersAlike_data()
     QTest::newRow("no-break space") << "a\u00A0b" << "a b" << true;
     QTest::newRow("trailing blank counts") << "101" << "101 " << false;
     QTest::newRow("d with stroke") << "Đorđe" << "do" << false;
-    QTest::newRow("many wildcards") << QString(48, 'a') << "%a%a%a%a%a%a%a%a%b" << false;
-    QTest::newRow("many wildcards, found") << QString(48, 'a') + "b" << "%a%a%a%a%a%a%a%a%b" << true;
+    // a backtracking matcher takes hours on this one (it froze the desk); it takes no time at all now
+    QTest::newRow("many wildcards") << QString(50, 'a') << "%a%a%a%a%a%a%a%a%a%a%b" << false;
+    QTest::newRow("many wildcards, found") << QString(49, 'a') + "b" << "%a%a%a%a%a%a%a%a%a%a%b" << true;
 }
 
 void TestConnection::likeAnswersAlike()
