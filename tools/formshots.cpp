@@ -2,6 +2,8 @@
 //     build/bin/morvane_formshots [output folder]     (default: formshots/)
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
+#include "Dialogs.h"
+#include "ErrorHandler.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
@@ -14,6 +16,7 @@
 #include "Schema.h"
 #include "TZConnection.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -104,6 +107,19 @@ int main(int argc, char **argv)
         widget->grab().save(file);
         log << file << '\n';
     }
+    // The general error box of a database refusal (a room still in a document), details open.
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Prikaži detalje..."))
+                b->click();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QStringLiteral("database-error.png"));
+        form->grab().save(file);
+        log << file << '\n';
+        form->reject();
+    });
+    Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
+    TDialogSeam::Reset();
     ReceptionDMUnit_Finalize();
     return 0;
 }

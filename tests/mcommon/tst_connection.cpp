@@ -56,6 +56,7 @@ private slots:
 
     void refusalsReachTheClerkAsOneSerbianSentence_data();
     void refusalsReachTheClerkAsOneSerbianSentence();
+    void busyDatabaseIsASentence();
     void stackedStatementsAreRefused();
     void connectThatFailsHalfWayLeavesNoConnection();
     void collationFollowsTheServer_data();
@@ -321,6 +322,26 @@ void TestConnection::refusalsReachTheClerkAsOneSerbianSentence()
     }
     QVERIFY(db->Connected());
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 1); // nothing lost
+}
+
+void TestConnection::busyDatabaseIsASentence()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    std::unique_ptr<TZConnection> desk2;
+    DB_VERIFY(desk2 = db.openSecond());
+    if (db.isMariaDB())
+        DB_VERIFY(desk2->exec("SET SESSION innodb_lock_wait_timeout = 1"));
+    TTransaction holding(db.connection()); // another desk's unit of work holds the row
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')"));
+    try {
+        TTransaction tx(*desk2);
+        desk2->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')");
+        QFAIL("no wait for the other desk");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Busy);
+        QVERIFY2(e.message().contains("zauzeta"), qPrintable(e.message()));
+    }
 }
 
 void TestConnection::stackedStatementsAreRefused()
