@@ -362,7 +362,7 @@ void TZConnection::fail(const QSqlError &error, const QString &statement)
     const EDatabaseError::Kind kind = kindOf(error, m_dialect, statement);
     if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
         markLost();
-    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind);
+    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind, error.nativeErrorCode());
 }
 
 void TZConnection::raise(const QSqlError &error, const QString &statement)
