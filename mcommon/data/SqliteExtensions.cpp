@@ -7,37 +7,44 @@
 
 #include <QHash>
 
+#include <string>
 #include <vector>
 
 namespace {
+
+// A character's weight: a few UTF-16 units, held without a heap allocation (short string).
+using Unit = std::u16string;
 
 // One character as utf8mb4_unicode_ci weighs it at the level it compares on: its compatibility
 // form (fullwidth, ligatures, no-break space), accents dropped, case folded; "ß" weighs as "ss".
 // Letters with a stroke (Đ, Ø, Ł) are letters of their own there, and so they stay. Characters
 // beyond the Basic Multilingual Plane all weigh alike on the server.
-QString foldCodePoint(char32_t c)
+const Unit &foldCodePoint(char32_t c)
 {
-    if (c < 0x80)
-        return QString(QChar(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    if (c > 0xFFFF)
-        return QString(QChar(0xFFFD));
-    thread_local QHash<char32_t, QString> cache;
+    thread_local QHash<char32_t, Unit> cache;
     const auto it = cache.constFind(c);
     if (it != cache.constEnd())
         return *it;
-    const QString decomposed = QString(QChar(char16_t(c))).normalized(QString::NormalizationForm_KD);
-    QString out;
-    for (QChar d : decomposed) {
-        if (d.category() == QChar::Mark_NonSpacing || d.category() == QChar::Mark_Enclosing)
-            continue;
-        if (d == QChar(0x00DF))
-            out += QLatin1String("ss");
-        else
-            out += d;
+    Unit out;
+    if (c < 0x80) {
+        out = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    } else if (c > 0xFFFF) {
+        out = u"\uFFFD";
+    } else {
+        const QString decomposed = QString(QChar(char16_t(c))).normalized(QString::NormalizationForm_KD);
+        QString kept;
+        for (QChar d : decomposed) {
+            if (d.category() == QChar::Mark_NonSpacing || d.category() == QChar::Mark_Enclosing)
+                continue;
+            if (d == QChar(0x00DF))
+                kept += QLatin1String("ss");
+            else
+                kept += d;
+        }
+        kept = kept.toCaseFolded();
+        out.assign(reinterpret_cast<const char16_t *>(kept.constData()), size_t(kept.size()));
     }
-    out = out.toCaseFolded();
-    cache.insert(c, out);
-    return out;
+    return *cache.insert(c, out);
 }
 
 template <class F>
@@ -53,14 +60,14 @@ void forEachCodePoint(const QString &text, F &&f)
 }
 
 // The text as one unit per character; characters that weigh nothing are left out.
-std::vector<QString> foldedUnits(const QString &text)
+std::vector<Unit> foldedUnits(const QString &text)
 {
-    std::vector<QString> units;
+    std::vector<Unit> units;
     units.reserve(size_t(text.size()));
     forEachCodePoint(text, [&](char32_t c) {
-        QString u = foldCodePoint(c);
-        if (!u.isEmpty())
-            units.push_back(std::move(u));
+        const Unit &u = foldCodePoint(c);
+        if (!u.empty())
+            units.push_back(u);
     });
     return units;
 }
@@ -120,35 +127,12 @@ void concatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    // like(pattern, text [, escape]) implements "text LIKE pattern [ESCAPE escape]"
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                                              sqlite3_value_bytes(argv[0]));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
-                                           sqlite3_value_bytes(argv[1]));
-    QChar escape;
-    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])),
-                                            sqlite3_value_bytes(argv[2]));
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e.front();
-    }
-    sqlite3_result_int(ctx, sqlLikeMatch(pattern, text, escape) ? 1 : 0);
-}
-
 enum class Token { Unit, One, Any };
 
+template <class U>
 struct PatternPart {
     Token token;
-    QString unit;
+    U unit;
 };
 
 // Pattern and text are matched character by character, each character's folded weight against
@@ -156,7 +140,8 @@ struct PatternPart {
 // remembered and retried one character further on a mismatch: with '%' matching any run, a later
 // '%' can always absorb what an earlier retry would have, so the time is linear in the text for
 // a given pattern.
-bool matchUnits(const std::vector<PatternPart> &p, const std::vector<QString> &t)
+template <class U>
+bool matchUnits(const std::vector<PatternPart<U>> &p, const std::vector<U> &t)
 {
     size_t pi = 0, ti = 0;
     size_t starP = SIZE_MAX, starT = 0;
@@ -179,9 +164,9 @@ bool matchUnits(const std::vector<PatternPart> &p, const std::vector<QString> &t
     return pi == p.size();
 }
 
-std::vector<PatternPart> parsePattern(const QString &pattern, char32_t escape, bool hasEscape)
+std::vector<PatternPart<Unit>> parsePattern(const QString &pattern, char32_t escape, bool hasEscape)
 {
-    std::vector<PatternPart> parts;
+    std::vector<PatternPart<Unit>> parts;
     bool escaped = false;
     forEachCodePoint(pattern, [&](char32_t c) {
         if (escaped) {
@@ -197,9 +182,9 @@ std::vector<PatternPart> parsePattern(const QString &pattern, char32_t escape, b
             parts.push_back({Token::One, {}});
             return;
         }
-        QString u = foldCodePoint(c);
-        if (!u.isEmpty())
-            parts.push_back({Token::Unit, std::move(u)});
+        const Unit &u = foldCodePoint(c);
+        if (!u.empty())
+            parts.push_back({Token::Unit, u});
     });
     if (escaped) // a trailing escape stands for itself
         parts.push_back({Token::Unit, foldCodePoint(escape)});
@@ -208,20 +193,79 @@ std::vector<PatternPart> parsePattern(const QString &pattern, char32_t escape, b
 
 } // namespace
 
+bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape)
+{
+    return matchUnits(parsePattern(pattern, escape.unicode(), !escape.isNull()), foldedUnits(text));
+}
+
 QString foldForComparison(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    forEachCodePoint(text, [&](char32_t c) { out += foldCodePoint(c); });
+    forEachCodePoint(text, [&](char32_t c) {
+        const Unit &u = foldCodePoint(c);
+        out.append(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
+    });
     while (out.endsWith(QLatin1Char(' '))) // pad space
         out.chop(1);
     return out;
 }
 
-bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape)
+namespace {
+
+// Plain ASCII on both sides (most room numbers and many names): one byte is one character.
+bool asciiLikeMatch(const char *pattern, int pn, const char *text, int tn, int escape)
 {
-    return matchUnits(parsePattern(pattern, escape.unicode(), !escape.isNull()), foldedUnits(text));
+    std::vector<PatternPart<char>> parts;
+    parts.reserve(size_t(pn));
+    for (int i = 0; i < pn; ++i) {
+        const char c = pattern[i];
+        if (escape >= 0 && c == escape && i + 1 < pn)
+            parts.push_back({Token::Unit, char(asciiFold(static_cast<unsigned char>(pattern[++i])))});
+        else if (c == '%') {
+            if (parts.empty() || parts.back().token != Token::Any)
+                parts.push_back({Token::Any, 0});
+        } else if (c == '_')
+            parts.push_back({Token::One, 0});
+        else
+            parts.push_back({Token::Unit, char(asciiFold(static_cast<unsigned char>(c)))});
+    }
+    std::vector<char> units(static_cast<size_t>(tn));
+    for (int i = 0; i < tn; ++i)
+        units[size_t(i)] = char(asciiFold(static_cast<unsigned char>(text[i])));
+    return matchUnits(parts, units);
 }
+
+bool likeBytes(const char *pattern, int pn, const char *text, int tn, const QString &escape)
+{
+    if (isAscii(pattern, pn) && isAscii(text, tn) && (escape.isEmpty() || escape.front().unicode() < 0x80))
+        return asciiLikeMatch(pattern, pn, text, tn, escape.isEmpty() ? -1 : escape.front().unicode());
+    return sqlLikeMatch(QString::fromUtf8(pattern, pn), QString::fromUtf8(text, tn), escape.isEmpty() ? QChar() : escape.front());
+}
+
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    // like(pattern, text [, escape]) implements "text LIKE pattern [ESCAPE escape]"
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int patternBytes = sqlite3_value_bytes(argv[0]);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int textBytes = sqlite3_value_bytes(argv[1]);
+    QString escape;
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        escape = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2]));
+        if (escape.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, likeBytes(pattern, patternBytes, text, textBytes, escape) ? 1 : 0);
+}
+
+} // namespace
 
 bool registerSqliteExtensions(QSqlDatabase &db)
 {
