@@ -4,6 +4,7 @@
 
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
+#include "ErrorHandler.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionDetailUnit.h"
 #include "ReceptionNavigatorUnit.h"
@@ -18,6 +19,7 @@
 #include "Schema.h"
 #include "TZConnection.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -133,6 +135,19 @@ int main(int argc, char **argv)
         log << file << '\n';
     }
     ReceptionDM->ReceptionRoomZQ->Cancel();
+    // The general error box of a database refusal (a room still in a document), details open.
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Prikaži detalje..."))
+                b->click();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QStringLiteral("database-error.png"));
+        form->grab().save(file);
+        log << file << '\n';
+        form->reject();
+    });
+    Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
+    TDialogSeam::Reset();
     ReceptionDMUnit_Finalize();
     return 0;
 }
