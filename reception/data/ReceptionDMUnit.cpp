@@ -423,11 +423,16 @@ void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, cons
             throw EValidationError(required.arg(field->DisplayLabel()));
     }
     const QString type = value(ReceptionDocumentZQreceptiondocumenttype).toString();
-    if (ReceptionDocNumTaken(type, value(ReceptionDocumentZQnumber).toString(), 0))
+    if (type.isEmpty() || GetReceptionCaption(type) == type) // only the module's own types
+        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptiondocumenttype->DisplayLabel()));
+    const QString number = value(ReceptionDocumentZQnumber).toString();
+    if (number.trimmed().isEmpty() || ReceptionDocNumTaken(type, number, 0))
         throw EValidationError(invalid.arg(ReceptionDocumentZQnumber->DisplayLabel()));
     for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
         if (!value(date).toDateTime().isValid())
             throw EValidationError(invalid.arg(date->DisplayLabel()));
+    if (value(ReceptionDocumentZQdeparturedate).toDateTime() < value(ReceptionDocumentZQarrivaldate).toDateTime())
+        throw EValidationError(invalid.arg(ReceptionDocumentZQdeparturedate->DisplayLabel()));
     if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
         throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));
 }
