@@ -33,16 +33,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("TField", text);
 }
 
-// A wall-clock value: a day and a time of day, whatever the desk's time zone says about them.
-// A time that falls into a daylight-saving gap of the local zone is kept as the same digits.
-QDateTime wallClock(const QDate &date, const QTime &time)
-{
-    QDateTime local(date, time);
-    if (!local.isValid() && date.isValid() && time.isValid())
-        local = QDateTime(date, time, Qt::UTC);
-    return local;
-}
-
 // Characters as the database counts them: a character outside the Basic Multilingual Plane is
 // one character, not two UTF-16 units.
 qsizetype characterCount(const QString &text)
@@ -119,6 +109,23 @@ QDateTime parseTypedDateTime(const QString &input)
 }
 
 } // namespace
+
+// A wall-clock value: a day and a time of day, whatever the desk's time zone says about them.
+// A time that falls into a daylight-saving gap of the local zone is kept as the same digits.
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    if (!local.isValid() && date.isValid() && time.isValid())
+        local = QDateTime(date, time, Qt::UTC);
+    return local;
+}
+
+QDateTime wallClock(const QDateTime &value)
+{
+    // Invalid yet with a valid day and time: a local date-time in a gap (Qt's MariaDB driver makes
+    // these from DATETIME columns); its digits are still there.
+    return value.isValid() ? value : wallClock(value.date(), value.time());
+}
 
 QDateTime parseDatabaseDateTime(const QString &text)
 {
@@ -236,7 +243,7 @@ QDateTime TField::AsDateTime() const
 {
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
+        return wallClock(v.toDateTime());
     if (v.typeId() == QMetaType::QDate)
         return wallClock(v.toDate(), QTime(0, 0));
     if (v.typeId() == QMetaType::QString)
@@ -356,7 +363,7 @@ QVariant TField::coerce(const QVariant &value, bool *ok) const
         if (value.typeId() == QMetaType::QString)
             return value;
         if (value.typeId() == QMetaType::QDateTime)
-            out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            out = wallClock(value.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         else
             out = value.toString();
         break;
@@ -386,8 +393,13 @@ QVariant TField::coerce(const QVariant &value, bool *ok) const
         break;
     }
     case TFieldKind::DateTime:
-        if (value.typeId() == QMetaType::QDateTime)
-            return value;
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            if (dt.isValid())
+                return value;
+            out = wallClock(dt);
+            break;
+        }
         if (value.typeId() == QMetaType::QDate)
             out = wallClock(value.toDate(), QTime(0, 0));
         else {

@@ -2,6 +2,7 @@
 
 #include "MErrors.h"
 #include "SqliteExtensions.h"
+#include "TField.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -519,7 +520,7 @@ const TTableInfo &TZConnection::tableInfo(const QString &table)
 
 QString TZConnection::dateTimeText(const QDateTime &value)
 {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return wallClock(value).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString TZConnection::dateText(const QDate &value)

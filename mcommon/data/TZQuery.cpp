@@ -62,9 +62,9 @@ inline QVariant fetched(QVariant &&v, TFieldKind kind)
     switch (kind) {
     case TFieldKind::DateTime:
         if (type == QMetaType::QDateTime)
-            return std::move(v);
+            return wallClock(v.toDateTime());
         if (type == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return wallClock(v.toDate(), QTime(0, 0));
         return parseDatabaseDateTime(v.toString());
     case TFieldKind::Date:
         if (type == QMetaType::QDate)

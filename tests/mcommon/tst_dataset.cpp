@@ -746,8 +746,6 @@ void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
         tzset();
     });
     OPEN_TEST_DATABASE(db);
-    if (db.isMariaDB())
-        QSKIP("Qt's MariaDB driver turns DATETIME into a local date-time itself: not mended there (see decisions)");
     DB_VERIFY(ensureSchema(db.connection()));
     DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
     DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
@@ -764,7 +762,24 @@ void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
     docs.Edit();
     DB_VERIFY(arrival.SetText("31.03.2024 02:45:00")); // typed inside the gap too
     DB_VERIFY(docs.Post());
-    QCOMPARE(db->scalar("SELECT arrivaldate FROM receptiondocument").toString(), QStringLiteral("2024-03-31 02:45:00"));
+    const QString stored = QStringLiteral("SELECT CAST(arrivaldate AS CHAR(19)) FROM receptiondocument");
+    QCOMPARE(db->scalar(stored).toString(), QStringLiteral("2024-03-31 02:45:00"));
+
+    // read back through a statement with parameters too (a prepared one on MariaDB)
+    TZQuery byId;
+    byId.SetConnection(&db.connection());
+    byId.SetSQL("SELECT arrivaldate FROM receptiondocument WHERE receptiondocumentid = :id");
+    byId.AddField("arrivaldate", TFieldKind::DateTime);
+    byId.ParamByName("id").SetAsInteger(1);
+    DB_VERIFY(byId.Open());
+    QCOMPARE(byId.FieldByName("arrivaldate").AsString(), QStringLiteral("31.03.2024 02:45:00"));
+    QCOMPARE(byId.FieldByName("arrivaldate").AsDateTime().time(), QTime(2, 45));
+
+    // a value from code as the driver hands it out (an invalid local date-time) keeps its digits
+    docs.Edit();
+    DB_VERIFY(arrival.SetValue(QDateTime(QDate(2024, 3, 31), QTime(2, 10))));
+    DB_VERIFY(docs.Post());
+    QCOMPARE(db->scalar(stored).toString(), QStringLiteral("2024-03-31 02:10:00"));
 }
 
 void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
