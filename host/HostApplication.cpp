@@ -45,17 +45,20 @@ bool THostApplication::login()
 
 bool THostApplication::Start()
 {
+    // A scripted start (MORVANE_USER) has nobody to click a message box: it reports on stderr.
+    const bool scripted = !qEnvironmentVariableIsEmpty("MORVANE_USER") && qEnvironmentVariableIsSet("MORVANE_PASSWORD");
+    const auto report = [scripted](const QString &text) {
+        if (scripted)
+            QTextStream(stderr) << "morvane: " << text << Qt::endl;
+        else
+            MessageDlg(text, mtError, mbOK);
+    };
     if (const QString problem = HostConfig::UrlProblem(m_url); !problem.isEmpty()) {
-        MessageDlg(problem, mtError, mbOK);
+        report(problem);
         return false;
     }
-    if (m_url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive)) {
-        const QString file = m_url.mid(9);
-        if (file != QLatin1String(":memory:"))
-            QDir().mkpath(QFileInfo(file).absolutePath());
-    }
     bool loggedIn = false;
-    Guard([&] {
+    try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
         if (m_options.fillDemo) {
             if (!m_security->NeedsDatabasePassword())
@@ -64,7 +67,9 @@ bool THostApplication::Start()
                 FillDemoData(*m_security->GetConnection());
         }
         loggedIn = login();
-    });
+    } catch (...) {
+        report(ExceptionMessage(std::current_exception()));
+    }
     if (!loggedIn)
         return false;
 
@@ -83,7 +88,7 @@ bool THostApplication::Start()
     if (m_packages->Snapins().isEmpty())
         m_failures << QString::fromUtf8(_HOST_NO_PACKAGES).arg(folders.join(QStringLiteral("\", \"")));
     if (!m_failures.isEmpty())
-        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
+        report(m_failures.join(QLatin1Char('\n')));
     return true;
 }
 

@@ -156,7 +156,9 @@ TPrintWizardForm::TPrintWizardForm(TDBGrid *grid, const QString &title, QWidget 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(FileE);
     fileRow->addWidget(BrowseButton);
-    fields->addRow(txt(_HOST_PRINT_FILE), fileRow);
+    auto *fileLabel = new QLabel(txt(_HOST_PRINT_FILE), this);
+    fileLabel->setBuddy(FileE);
+    fields->addRow(fileLabel, fileRow);
     RowsLabel = new QLabel(txt(_HOST_PRINT_ROWS).arg(grid ? grid->model()->rowCount() : 0), this);
     layout->addWidget(RowsLabel);
 

@@ -10,6 +10,8 @@
 #include "Schema.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +105,9 @@ bool THostSecurityModule::NeedsDatabasePassword() const
 void THostSecurityModule::OpenDatabase(const QString &password)
 {
     if (!m_connection->Connected()) {
+        const QString url = m_connection->url();
+        if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:"))
+            QDir().mkpath(QFileInfo(url.mid(9)).absolutePath()); // the first start makes the data folder
         if (!password.isEmpty())
             m_connection->setPassword(password);
         m_connection->Connect();
@@ -252,6 +257,7 @@ TLoginForm::TLoginForm(bool askDatabasePassword, QWidget *parent) : QDialog(pare
     LoginButton = addButton(buttons, "LoginButton", txt(_HOST_LOGIN_BUTTON), QDialogButtonBox::AcceptRole);
     LoginButton->setDefault(true);
     CancelButton = addButton(buttons, "CancelButton", txt(_CMN_CAPTION_CANCEL), QDialogButtonBox::RejectRole);
+    CancelButton->setAutoDefault(false);
     layout->addWidget(buttons);
     GuardedConnect(LoginButton, &QPushButton::clicked, this, &TLoginForm::LoginButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -270,10 +276,13 @@ void TLoginForm::HoldFor(int ms)
 {
     if (ms <= 0)
         return;
+    // The focus stays in the password, so Enter never lands on "Otkaži" while the login waits.
+    PasswordE->setFocus();
     LoginButton->setEnabled(false);
     MessageLabel->setText(txt(_HOST_LOGIN_WAIT).arg((ms + 999) / 1000));
     QTimer::singleShot(ms, this, [this] {
         LoginButton->setEnabled(true);
+        LoginButton->setDefault(true);
         MessageLabel->clear();
     });
 }

@@ -2,6 +2,12 @@
 //     build/bin/morvane_formshots [output folder]     (default: formshots/)
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
+#include "Dialogs.h"
+#include "HostApplication.h"
+#include "HostConsole.h"
+#include "HostOptions.h"
+#include "HostPrintWizard.h"
+#include "HostSecurity.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
@@ -98,5 +104,33 @@ int main(int argc, char **argv)
         log << file << '\n';
     }
     ReceptionDMUnit_Finalize();
+
+    // The host's windows, with the package loaded as the program loads it.
+    qputenv("XDG_CONFIG_HOME", dataDir.filePath(QStringLiteral("config")).toUtf8());
+    db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
+    qputenv("MORVANE_USER", "recepcija");
+    qputenv("MORVANE_PASSWORD", "formshots");
+    THostApplication host({.databaseUrl = db.url()});
+    if (!host.Start())
+        return 1;
+    const auto save = [&](QWidget *widget, const char *name) {
+        widget->show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
+        widget->grab().save(file);
+        log << file << '\n';
+    };
+    save(host.Window(), "console");
+    const std::pair<const char *, std::function<QWidget *()>> hostShots[] = {
+        {"login", [] { return new TLoginForm(true); }},
+        {"first-user", [] { return new TFirstUserForm; }},
+        {"print-wizard", [&] { return new TPrintWizardForm(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija")); }},
+        {"host-options", [&] { return new THostOptionsForm(host.Console()->Snapins()); }},
+    };
+    for (const auto &[name, make] : hostShots) {
+        std::unique_ptr<QWidget> widget(make());
+        save(widget.get(), name);
+    }
+    host.Shutdown();
     return 0;
 }
