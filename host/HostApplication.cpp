@@ -60,12 +60,8 @@ bool THostApplication::Start()
     bool loggedIn = false;
     try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
-        if (m_options.fillDemo) {
-            if (!m_security->NeedsDatabasePassword())
-                m_security->OpenDatabase();
-            if (m_security->GetConnection()->Connected())
-                FillDemoData(*m_security->GetConnection());
-        }
+        if (m_options.fillDemo)
+            m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();
     } catch (...) {
         report(ExceptionMessage(std::current_exception()));

@@ -113,6 +113,8 @@ void THostSecurityModule::OpenDatabase(const QString &password)
         m_connection->Connect();
     }
     ensureSchema(*m_connection);
+    if (OnDatabaseOpened)
+        OnDatabaseOpened(*m_connection);
 }
 
 bool THostSecurityModule::HasUsers()
@@ -180,16 +182,19 @@ bool THostSecurityModule::RunFirstUser()
 bool THostSecurityModule::Login()
 {
     bool askDatabasePassword = NeedsDatabasePassword();
+    bool opened = false;
     if (askDatabasePassword) {
         // A server that lets this account in without a password (a local socket) asks nothing.
         try {
             OpenDatabase();
+            opened = true;
             askDatabasePassword = false;
         } catch (const EMError &) {
         }
     }
     if (!askDatabasePassword) {
-        OpenDatabase();
+        if (!opened)
+            OpenDatabase();
         if (!HasUsers())
             return RunFirstUser();
     }

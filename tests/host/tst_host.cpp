@@ -298,8 +298,11 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
         addUser("ana", "tajna");
-        qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
+            type(f.UserNameE, "ana");
+            type(f.PasswordE, "tajna");
+            QTest::mouseClick(f.LoginButton, Qt::LeftButton);
+        }));
         QTemporaryDir modules;
         QVERIFY(QFile::link(QStringLiteral(MORVANE_PACKAGE_FILE), modules.filePath("libreception.so")));
         if (content.isEmpty()) {
