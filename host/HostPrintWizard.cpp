@@ -224,22 +224,23 @@ QString TPrintWizardForm::targetFile(const QString &suffix)
     return file;
 }
 
-void TPrintWizardForm::PdfButtonClick()
+void TPrintWizardForm::exportTo(const QString &suffix, void (*write)(const TGridTable &, const QString &))
 {
-    const QString file = targetFile(QStringLiteral("pdf"));
+    const QString file = targetFile(suffix);
     if (file.isEmpty())
         return;
-    WriteGridPdf(table(), file);
+    write(table(), file);
     MessageDlg(txt(_HOST_PRINT_SAVED).arg(file), mtInformation, mbOK);
+}
+
+void TPrintWizardForm::PdfButtonClick()
+{
+    exportTo(QStringLiteral("pdf"), WriteGridPdf);
 }
 
 void TPrintWizardForm::CsvButtonClick()
 {
-    const QString file = targetFile(QStringLiteral("csv"));
-    if (file.isEmpty())
-        return;
-    WriteGridCsv(table(), file);
-    MessageDlg(txt(_HOST_PRINT_SAVED).arg(file), mtInformation, mbOK);
+    exportTo(QStringLiteral("csv"), WriteGridCsv);
 }
 
 void TPrintWizardForm::BrowseButtonClick()

@@ -117,7 +117,9 @@ int main(int argc, char **argv)
     db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
     qputenv("MORVANE_USER", "recepcija");
     qputenv("MORVANE_PASSWORD", "formshots");
-    THostApplication host({.databaseUrl = db.url()});
+    THostOptions hostOptions;
+    hostOptions.databaseUrl = db.url();
+    THostApplication host(hostOptions);
     if (!host.Start())
         return 1;
     const auto save = [&](QWidget *widget, const char *name) {

@@ -12,6 +12,7 @@
 #include "HostSecurity.h"
 #include "TActionList.h"
 #include "TDBGrid.h"
+#include "TDataSet.h"
 #include "TestDatabase.h"
 #include "UiTestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -96,6 +98,14 @@ class TstHost : public QObject {
         THostSecurityModule security(databaseUrl());
         security.OpenDatabase();
         security.CreateUser(name, QStringLiteral("Ana"), QStringLiteral("Ilić"), password);
+    }
+
+    // A user exists and the program logs in as that user without a form.
+    void scriptedLogin()
+    {
+        addUser("ana", "tajna");
+        qputenv("MORVANE_USER", "ana");
+        qputenv("MORVANE_PASSWORD", "tajna");
     }
 
 private slots:
@@ -206,9 +216,7 @@ private slots:
 
     void consoleShowsTheReceptionPageAndPrintsIt()
     {
-        addUser("ana", "tajna");
-        qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        scriptedLogin();
         THostOptions o = options();
         o.fillDemo = true;
         THostApplication host(o);
@@ -261,11 +269,53 @@ private slots:
         QCOMPARE(messageTexts(), QStringList{"Modul \"Knjigovodstvo\" nije učitan."});
     }
 
+    // "Dodaj" / "Rezervacija" on the console's page: the new row carries the logged-in user
+    // from the host's Security module and is stored on the host's connection. The editor's own
+    // controls are driven where it has them; the values it would set are set on its row.
+    void reservationAddedFromTheConsoleIsStored()
+    {
+        scriptedLogin();
+        THostOptions o = options();
+        o.fillDemo = true;
+        THostApplication host(o);
+        QVERIFY(host.Start());
+        TZConnection &db = *host.Security()->GetConnection();
+        const qint64 ana = db.scalar("SELECT userid FROM user WHERE username = 'ana'").toLongLong();
+        const qint64 visitor = db.scalar("SELECT MIN(receptionvisitorid) FROM receptionvisitor").toLongLong();
+        TDataSet *documents = host.Packages().Snapins().value(0)->GetDataSet();
+        QVERIFY(documents);
+        auto *add = host.Window()->ViewerFrame(0)->findChild<TAction *>("ReservationAdd");
+        QVERIFY(add);
+
+        QString editorClass;
+        QVariant userOfNewRow;
+        TDialogSeam::SetModalHook([&](QDialog *editor) {
+            editorClass = editor->metaObject()->className();
+            userOfNewRow = documents->FieldByName("userid").Value();
+            documents->FieldByName("number").SetValue("T-001/26");
+            documents->FieldByName("receptionvisitorid").SetValue(visitor);
+            documents->FieldByName("departuredate").SetValue(QDateTime(QDate::currentDate().addDays(2), QTime(10, 0)));
+            if (documents->State() != TDataSetState::Browse)
+                documents->Post();
+            if (auto *ok = editor->findChild<QPushButton *>("OKButton"))
+                QTest::mouseClick(ok, Qt::LeftButton);
+            if (editor->isVisible())
+                editor->accept();
+        });
+        QVERIFY(add->Execute());
+        QCOMPARE(editorClass, QString("TReceptionDetailForm"));
+        QCOMPARE(userOfNewRow.toLongLong(), ana);
+        QSqlQuery stored = db.exec("SELECT receptiondocumenttype, userid, receptionvisitorid FROM receptiondocument WHERE number = 'T-001/26'");
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QString("R"));
+        QCOMPARE(stored.value(1).toLongLong(), ana);
+        QCOMPARE(stored.value(2).toLongLong(), visitor);
+        QCOMPARE(messageTexts(), QStringList{});
+    }
+
     void exitFinalizesThePackage()
     {
-        addUser("ana", "tajna");
-        qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        scriptedLogin();
         THostApplication host(options());
         QVERIFY(host.Start());
         QLibrary package(QStringLiteral(MORVANE_PACKAGE_FILE));
@@ -328,9 +378,7 @@ private slots:
 
     void optionsDialogStoresOnlyAcceptedValues()
     {
-        addUser("ana", "tajna");
-        qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        scriptedLogin();
         THostApplication host(options());
         QVERIFY(host.Start());
         QStringList tabs;

@@ -43,6 +43,14 @@ class TstPackage : public QObject {
         return m_getFactory()->CreateSnapin(console);
     }
 
+    // A database for tests that need one, but not the backend's.
+    static void openMemoryDatabase(TZConnection &db)
+    {
+        db.setUrl(QStringLiteral("sqlite::memory:"));
+        db.Connect();
+        ensureSchema(db);
+    }
+
 private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
     void initTestCase()
@@ -225,9 +233,7 @@ private slots:
     void showSetsAndHideClearsTheActiveGrid()
     {
         TZConnection db;
-        db.setUrl(QStringLiteral("sqlite::memory:"));
-        DB_VERIFY(db.Connect());
-        DB_VERIFY(ensureSchema(db));
+        DB_VERIFY(openMemoryDatabase(db));
         start();
         SeamScope seam;
         auto console = std::make_shared<TestConsole>();
@@ -261,9 +267,7 @@ private slots:
     void optionsPage()
     {
         TZConnection db;
-        db.setUrl(QStringLiteral("sqlite::memory:"));
-        DB_VERIFY(db.Connect());
-        DB_VERIFY(ensureSchema(db));
+        DB_VERIFY(openMemoryDatabase(db));
         start();
         auto console = std::make_shared<TestConsole>();
         console->modules << std::make_shared<TestSecurityModule>(&db);
