@@ -19,9 +19,6 @@
 #include "TZConnection.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -89,24 +86,7 @@ void listThisWeek(benchmark::State &state, TZConnection &db)
 
 void listThisWeekRaw(benchmark::State &state, TZConnection &db)
 {
-    const QString sql = weekStatement(db);
-    qint64 rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw EDatabaseError(q.lastError().text(), sql);
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c) {
-                QVariant v = q.value(c);
-                benchmark::DoNotOptimize(v);
-            }
-            ++rows;
-        }
-    }
-    state.SetItemsProcessed(rows);
-    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    fetchRaw(state, db, weekStatement(db));
 }
 
 } // namespace

@@ -113,7 +113,6 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
     DBG->SetDataSource(dm.ReceptionDocumentDS);
     // Documents are changed in the editor, where their rooms are checked, never in the list.
     DBG->SetReadOnly(true);
-    DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->SetShowTitles(true);
     DBG->SetShowIndicator(true);
     DBG->SetColumnResize(true);
@@ -140,10 +139,11 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
                          &TReceptionViewerForm::ReservationAddExecute);
     AccommodationAdd = add("AccommodationAdd", QStringLiteral("Smeštaj"), {}, imgAccommodation,
                            &TReceptionViewerForm::AccommodationAddExecute);
-    CustomEdit = add("CustomEdit", QStringLiteral("Uredi"), QKeySequence(Qt::CTRL | Qt::Key_Return), imgEdit,
+    CustomEdit = add("CustomEdit", QStringLiteral("Uredi"), QKeySequence(Qt::CTRL | Qt::Key_Enter), imgEdit,
                      &TReceptionViewerForm::CustomEditExecute);
-    // Enter of the keypad too.
-    CustomEdit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // Both Enter keys; the menus show the first, named "Enter" as the key is on the keyboard
+    // (Qt calls the main one "Return").
+    CustomEdit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     CustomDelete = add("CustomDelete", QStringLiteral("Izbriši"), QKeySequence(Qt::CTRL | Qt::Key_Delete), imgDelete,
                        &TReceptionViewerForm::CustomDeleteExecute);
     TodayAction = add("TodayAction", QStringLiteral("Danas"), QKeySequence(Qt::CTRL | Qt::Key_D), imgToday,

@@ -207,7 +207,7 @@ void TestViewer::actionsHaveCaptionsShortcutsAndImages_data()
     QTest::newRow("CustomAdd") << "Dodaj" << QKeySequence(Qt::CTRL | Qt::Key_Insert) << 0;
     QTest::newRow("ReservationAdd") << "Rezervacija" << QKeySequence() << 6;
     QTest::newRow("AccommodationAdd") << "Smeštaj" << QKeySequence() << 5;
-    QTest::newRow("CustomEdit") << "Uredi" << QKeySequence(Qt::CTRL | Qt::Key_Return) << 1;
+    QTest::newRow("CustomEdit") << "Uredi" << QKeySequence(Qt::CTRL | Qt::Key_Enter) << 1;
     QTest::newRow("CustomDelete") << "Izbriši" << QKeySequence(Qt::CTRL | Qt::Key_Delete) << 2;
     QTest::newRow("TodayAction") << "Danas" << QKeySequence(Qt::CTRL | Qt::Key_D) << 7;
     QTest::newRow("ThisWeekAction") << "Ove nedelje" << QKeySequence(Qt::CTRL | Qt::Key_N) << 8;
@@ -477,15 +477,20 @@ void TestViewer::editAndDoubleClickOpenTheEditorOnTheRow()
 
     list.DBG->setFocus();
     QTest::keyClick(list.DBG, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(showActive(list)); // back from the editor
+    list.DBG->setFocus();
+    QTest::keyClick(list.DBG, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QVERIFY(showActive(list));
     const QRect cell = list.DBG->visualRect(list.DBG->model()->index(1 - row, 2));
     // a real double click: the first press moves to the row, the second arrives as a double click
     QTest::mouseClick(list.DBG->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list.DBG->viewport(), Qt::LeftButton, {}, cell.center());
 
     QCOMPARE(errors.messages, QStringList{});
-    QCOMPARE(opened.classes(), (QStringList{"TReceptionDetailForm", "TReceptionDetailForm"}));
-    QCOMPARE(opened.seen[0].number, QString("3")); // the current row
-    QCOMPARE(opened.seen[1].number, QString("2")); // the row double-clicked
+    QCOMPARE(opened.classes(), (QStringList{"TReceptionDetailForm", "TReceptionDetailForm", "TReceptionDetailForm"}));
+    QCOMPARE(opened.seen[0].number, QString("3")); // the current row, by Ctrl and either Enter
+    QCOMPARE(opened.seen[1].number, QString("3"));
+    QCOMPARE(opened.seen[2].number, QString("2")); // the row double-clicked
     QCOMPARE(opened.seen[0].state, TDataSetState::Browse);
     QCOMPARE(opened.seen[0].type, QString("R"));
 }
