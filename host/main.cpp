@@ -4,6 +4,7 @@
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostStrings.h"
+#include "ThemeIcons.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(_HOST_APP_NAME));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("morvane"), QIcon::fromTheme(QStringLiteral("go-home"))));
+    QApplication::setWindowIcon(ThemeIcon(QStringLiteral("morvane"), ThemeIcon(QStringLiteral("go-home"), {})));
     QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
 
     QCommandLineParser parser;
