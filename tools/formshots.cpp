@@ -18,6 +18,7 @@
 #include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
+#include "TActionList.h"
 #include "TZConnection.h"
 
 #include <QApplication>
@@ -129,6 +130,8 @@ int main(int argc, char **argv)
         widget->grab().save(file);
         log << file << '\n';
     };
+    if (auto *week = host.Window()->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("ThisWeekAction")))
+        week->Execute(); // the list with rows in it
     save(host.Window(), "console");
     const std::pair<const char *, std::function<QWidget *()>> hostShots[] = {
         {"login", [] { return new TLoginForm(true); }},
