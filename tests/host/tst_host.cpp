@@ -2,6 +2,7 @@
 // with the Reception page, printing, the options dialog, failing packages and the exit. The
 // package is loaded from the built file, as the program loads it.
 
+#include "Clock.h"
 #include "Dialogs.h"
 #include "HostApplication.h"
 #include "HostConfig.h"
@@ -227,17 +228,19 @@ private slots:
         QVERIFY(window->isAncestorOf(frame));
         auto *grid = frame->findChild<TDBGrid *>("DBG");
         QCOMPARE(host.Console()->GetActiveGrid(), grid);
-        QVERIFY(window->PageMenu(0)->menuAction()->isVisible() || window->PageMenu(0)->isEmpty());
-
-        if (auto *today = frame->findChild<TAction *>("TodayAction")) {
-            QVERIFY(today->Execute());
-            const int expected = host.Security()->GetConnection()->scalar(
-                "SELECT COUNT(*) FROM receptiondocument WHERE (arrivaldate >= ? AND arrivaldate <= ?) OR (departuredate >= ? AND departuredate <= ?)",
-                {QDate::currentDate().startOfDay(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)),
-                 QDate::currentDate().startOfDay(), QDateTime(QDate::currentDate(), QTime(23, 59, 59))}).toInt();
-            QVERIFY(expected > 0);
-            QCOMPARE(grid->model()->rowCount(), expected);
-        }
+        auto *today = frame->findChild<TAction *>("TodayAction");
+        QVERIFY(today);
+        // The page's actions are the console's menu too.
+        QVERIFY(window->PageMenu(0)->menuAction()->isVisible());
+        QCOMPARE(window->PageMenu(0)->title(), QString("Recepcija"));
+        QVERIFY(window->PageMenu(0)->actions().contains(today));
+        QVERIFY(today->Execute());
+        const int expected = host.Security()->GetConnection()->scalar(
+            "SELECT COUNT(*) FROM receptiondocument WHERE (arrivaldate >= ? AND arrivaldate <= ?) OR (departuredate >= ? AND departuredate <= ?)",
+            {Today().startOfDay(), QDateTime(Today(), QTime(23, 59, 59)), Today().startOfDay(), QDateTime(Today(), QTime(23, 59, 59))})
+            .toInt();
+        QVERIFY(expected > 0);
+        QCOMPARE(grid->model()->rowCount(), expected);
 
         const QString pdf = m_home->filePath("lista.pdf");
         const QString csv = m_home->filePath("lista.csv");
