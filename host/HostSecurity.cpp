@@ -147,9 +147,11 @@ bool THostSecurityModule::LogIn(const QString &userName, const QString &password
         user.LastName = q.value(3).toString();
         ok = VerifyPassword(password, q.value(4).toString());
     } else {
-        // An unknown name costs as much as a wrong password, so the answer's time tells nothing.
-        static const QString dummy = HashPassword(QStringLiteral("morvane"));
-        VerifyPassword(password, dummy);
+        // An unknown name costs as much as a wrong password, so the answer's time tells nothing:
+        // check against some stored hash and ignore the result.
+        const QString other = m_connection->scalar(QStringLiteral("SELECT MAX(passwordhash) FROM user")).toString();
+        if (!other.isEmpty())
+            VerifyPassword(password, other);
     }
     if (!ok) {
         ++m_failures;
