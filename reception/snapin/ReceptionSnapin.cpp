@@ -112,8 +112,9 @@ void TReceptionViewer::Load(const std::shared_ptr<ISnapin> &)
 void TReceptionViewer::Show()
 {
     TCustomViewer::Show();
+    auto *list = static_cast<TReceptionViewerForm *>(FFrame.data());
     if (FConsole)
-        FConsole->SetActiveGrid(static_cast<TReceptionViewerForm *>(FFrame.data())->DBG);
+        FConsole->SetActiveGrid(list ? list->DBG : nullptr);
 }
 
 void TReceptionViewer::Hide()

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -245,16 +247,26 @@ private slots:
         const QString pdf = m_home->filePath("lista.pdf");
         const QString csv = m_home->filePath("lista.csv");
         QString title;
-        TDialogSeam::SetModalHook(on<TPrintWizardForm>([&](TPrintWizardForm &f) {
+        int previewPages = 0;
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog)) {
+                QTRY_VERIFY(preview->findChild<QPrintPreviewWidget *>()->pageCount() > 0);
+                previewPages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
+                preview->reject();
+                return;
+            }
+            auto &f = *qobject_cast<TPrintWizardForm *>(dialog);
             title = f.TitleE->text();
+            QTest::mouseClick(f.PreviewButton, Qt::LeftButton); // the preview draws the pages, then is closed
             type(f.FileE, pdf);
             QTest::mouseClick(f.PdfButton, Qt::LeftButton);
             type(f.FileE, m_home->filePath("lista")); // no suffix: the export adds its own
             QTest::mouseClick(f.CsvButton, Qt::LeftButton);
             QTest::mouseClick(f.CloseButton, Qt::LeftButton);
-        }));
+        });
         window->findChild<QAction *>("PrintAction")->trigger();
         QCOMPARE(title, QString("Recepcija"));
+        QVERIFY(previewPages > 0);
         QCOMPARE(messageTexts(), (QStringList{QString("Sačuvano u \"%1\".").arg(pdf), QString("Sačuvano u \"%1\".").arg(csv)}));
         QFile pdfFile(pdf);
         QVERIFY(pdfFile.open(QIODevice::ReadOnly));
