@@ -25,6 +25,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -120,6 +121,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
         qunsetenv("MORVANE_USER");
         qunsetenv("MORVANE_PASSWORD");
+        qunsetenv("MORVANE_DB_PASSWORD");
         TDialogSeam::Reset();
         TDialogSeam::SetMessageAnswer(mrOk);
         if (!prepareDatabase()) {
@@ -205,6 +207,53 @@ private slots:
         QVERIFY(host.Security()->GetCurrentUser(user, 0));
         QCOMPARE(user.UserName, QString("ana"));
         QCOMPARE(host.Security()->FailedLogins(), 0);
+    }
+
+    // A server account with a password and no MORVANE_DB_PASSWORD: the login asks for it, a
+    // wrong one is the server's refusal, and the password is written nowhere.
+    void databasePasswordIsAskedAtLogin()
+    {
+        if (!m_db)
+            QSKIP("a server account has a password; the SQLite file has none");
+        const QString account = QStringLiteral("desk%1").arg(QCoreApplication::applicationPid());
+        const QString dbName = m_db->url().section('/', 3).section('?', 0, 0);
+        DB_VERIFY(m_db->connection().exec(QString("DROP USER IF EXISTS '%1'@'localhost'").arg(account)));
+        DB_VERIFY(m_db->connection().exec(QString("CREATE USER '%1'@'localhost' IDENTIFIED BY 'server-lozinka'").arg(account)));
+        DB_VERIFY(m_db->connection().exec(QString("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(dbName, account)));
+        QString url = m_db->url();
+        url.replace(QRegularExpression("^mysql://[^@]*@"), QString("mysql://%1@").arg(account));
+        HostConfig::SetConfiguredUrl(url);
+
+        bool asked = false;
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            if (auto *first = qobject_cast<TFirstUserForm *>(dialog)) {
+                type(first->UserNameE, "ana");
+                type(first->PasswordE, "tajna");
+                type(first->PasswordAgainE, "tajna");
+                QTest::mouseClick(first->OKButton, Qt::LeftButton);
+                return;
+            }
+            auto &f = *qobject_cast<TLoginForm *>(dialog);
+            asked = f.DBPasswordE != nullptr;
+            if (!asked)
+                return f.reject();
+            type(f.DBPasswordE, "pogrešna");
+            QTest::mouseClick(f.LoginButton, Qt::LeftButton);
+            type(f.DBPasswordE, "server-lozinka");
+            QTest::mouseClick(f.LoginButton, Qt::LeftButton); // an empty database: the first user next
+        });
+        THostApplication host(options());
+        const bool started = host.Start();
+        m_db->connection().exec(QString("DROP USER IF EXISTS '%1'@'localhost'").arg(account));
+        QVERIFY(asked);
+        QVERIFY(started);
+        QCOMPARE(TDialogSeam::Messages().size(), 1); // the server refused the wrong password
+        QCOMPARE(TDialogSeam::Messages().first().type, mtError);
+        QFile config(HostConfig::ConfigFile());
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(!config.readAll().contains("server-lozinka"));
+        TUserDesc user;
+        QVERIFY(host.Security()->GetCurrentUser(user, 0));
     }
 
     void cancelledLoginStartsNothing()
