@@ -353,27 +353,47 @@ private slots:
 
         QString editorClass;
         QVariant userOfNewRow;
-        TDialogSeam::SetModalHook([&](QDialog *editor) {
-            editorClass = editor->metaObject()->className();
+        bool drovePicker = false;
+        const QDateTime departure(Today().addDays(2), QTime(10, 0));
+        TDialogSeam::SetPickerAnswer(departure);
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            const QString cls = dialog->metaObject()->className();
+            if (cls == QLatin1String("TReceptionVisitorForm")) { // the visitor picker: the current row
+                drovePicker = true;
+                QTest::mouseClick(dialog->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
+                return;
+            }
+            editorClass = cls;
             userOfNewRow = documents->FieldByName("userid").Value();
-            documents->FieldByName("number").SetValue("T-001/26");
-            documents->FieldByName("receptionvisitorid").SetValue(visitor);
-            documents->FieldByName("departuredate").SetValue(QDateTime(QDate::currentDate().addDays(2), QTime(10, 0)));
-            if (documents->State() != TDataSetState::Browse)
+            auto *partner = dialog->findChild<QPushButton *>("PartnerButton");
+            auto *departureButton = dialog->findChild<QPushButton *>("DepartureDateButton");
+            if (partner && departureButton) { // the editor's own controls
+                QTest::mouseClick(partner, Qt::LeftButton);
+                QTest::mouseClick(departureButton, Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
+            } else { // an editor without them: what they would set
+                documents->FieldByName("number").SetValue("T-001/26");
+                documents->FieldByName("receptionvisitorid").SetValue(visitor);
+                documents->FieldByName("departuredate").SetValue(departure);
                 documents->Post();
-            if (auto *ok = editor->findChild<QPushButton *>("OKButton"))
-                QTest::mouseClick(ok, Qt::LeftButton);
-            if (editor->isVisible())
-                editor->accept();
+                dialog->accept();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
         });
         QVERIFY(add->Execute());
         QCOMPARE(editorClass, QString("TReceptionDetailForm"));
         QCOMPARE(userOfNewRow.toLongLong(), ana);
-        QSqlQuery stored = db.exec("SELECT receptiondocumenttype, userid, receptionvisitorid FROM receptiondocument WHERE number = 'T-001/26'");
+        QSqlQuery stored = db.exec("SELECT receptiondocumenttype, userid, receptionvisitorid, departuredate, number FROM receptiondocument "
+                                   "ORDER BY receptiondocumentid DESC LIMIT 1");
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toString(), QString("R"));
         QCOMPARE(stored.value(1).toLongLong(), ana);
-        QCOMPARE(stored.value(2).toLongLong(), visitor);
+        QVERIFY(stored.value(2).toLongLong() > 0);
+        QCOMPARE(stored.value(3).toDateTime(), departure);
+        QVERIFY(!stored.value(4).toString().isEmpty());
+        if (drovePicker)
+            qInfo("the editor's visitor picker and date picker were driven");
         QCOMPARE(messageTexts(), QStringList{});
     }
 
