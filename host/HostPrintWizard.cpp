@@ -26,11 +26,6 @@
 
 namespace {
 
-QString txt(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QString csvCell(const QString &value)
 {
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))

@@ -39,10 +39,6 @@ struct SecretBytes {
     ~SecretBytes() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
 };
 
-QString txt(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
