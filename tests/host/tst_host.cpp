@@ -460,6 +460,24 @@ private slots:
         QCOMPARE(host.Window()->PageCount(), 1); // the good package still loaded
     }
 
+    void csvCells_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("plain") << "Šobić" << QByteArray("Šobić");
+        QTest::newRow("decimal comma") << "1.234,50" << QByteArray("1.234,50");
+        QTest::newRow("separator") << "Beograd; Zemun" << QByteArray("\"Beograd; Zemun\"");
+        QTest::newRow("quote") << "hotel \"Sava\"" << QByteArray("\"hotel \"\"Sava\"\"\"");
+        QTest::newRow("line break") << "kasni\ndolazak" << QByteArray("\"kasni\ndolazak\"");
+    }
+    void csvCells()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QByteArray, written);
+        const TGridTable table{"Lista", {"Broj", "Napomena"}, {{"1", cell}}};
+        QCOMPARE(GridTableCsv(table), QByteArray("\xEF\xBB\xBF" "Broj;Napomena\r\n1;") + written + "\r\n");
+    }
+
     void optionsDialogStoresOnlyAcceptedValues()
     {
         scriptedLogin();
