@@ -9,6 +9,7 @@
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
 #include "ReceptionDMUnit.h"
+#include "ReceptionDetailUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionOptionsUnit.h"
@@ -99,6 +100,13 @@ int main(int argc, char **argv)
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"visitors", [] { return new TReceptionVisitorForm; }},
         {"options-dialog", [] { return new TOptionsForm; }},
+        {"document-editor", [] { // the second sample document, a reservation
+             TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+             documents.Close();
+             documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = 2")));
+             documents.Open();
+             return new TReceptionDetailForm(nullptr);
+         }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
     };
     QTextStream log(stdout);
