@@ -7,6 +7,7 @@
 #include "HostApplication.h"
 #include "HostConfig.h"
 #include "HostConsole.h"
+#include "HostDemo.h"
 #include "HostOptions.h"
 #include "HostPackages.h"
 #include "HostPrintWizard.h"
@@ -333,68 +334,75 @@ private slots:
         QCOMPARE(messageTexts(), QStringList{"Modul \"Knjigovodstvo\" nije učitan."});
     }
 
-    // "Dodaj" / "Rezervacija" on the console's page: the new row carries the logged-in user
-    // from the host's Security module and is stored on the host's connection. The editor's own
-    // controls are driven where it has them; the values it would set are set on its row.
+    // "Dodaj" / "Rezervacija" on the console's page, through the real editor: a guest from the
+    // visitor picker, the departure from the date picker, Apply, a room from the room picker,
+    // OK. The row carries the logged-in user from the host's Security module and is stored on
+    // the host's connection.
     void reservationAddedFromTheConsoleIsStored()
     {
         scriptedLogin();
-        THostOptions o = options();
-        o.fillDemo = true;
-        THostApplication host(o);
+        {
+            THostSecurityModule setup(databaseUrl());
+            setup.OnDatabaseOpened = [](TZConnection &c) { FillDemoData(c); };
+            setup.OpenDatabase();
+            // A room nobody holds, so the availability check lets it in.
+            setup.GetConnection()->exec("INSERT INTO receptionroom (floor, number, defaultcapacity, maxcapacity, roomsnumber) "
+                                        "VALUES (9, '999', 2, 2, 1)");
+        }
+        THostApplication host(options());
         QVERIFY(host.Start());
         TZConnection &db = *host.Security()->GetConnection();
         const qint64 ana = db.scalar("SELECT userid FROM user WHERE username = 'ana'").toLongLong();
-        const qint64 visitor = db.scalar("SELECT MIN(receptionvisitorid) FROM receptionvisitor").toLongLong();
+        const qint64 room = db.scalar("SELECT receptionroomid FROM receptionroom WHERE number = '999'").toLongLong();
         TDataSet *documents = host.Packages().Snapins().value(0)->GetDataSet();
         QVERIFY(documents);
         auto *add = host.Window()->ViewerFrame(0)->findChild<TAction *>("ReservationAdd");
         QVERIFY(add);
 
-        QString editorClass;
+        QStringList shown;
         QVariant userOfNewRow;
-        bool drovePicker = false;
         const QDateTime departure(Today().addDays(2), QTime(10, 0));
         TDialogSeam::SetPickerAnswer(departure);
+        const auto click = [](QDialog *dialog, const char *name) {
+            auto *button = dialog->findChild<QPushButton *>(name);
+            QVERIFY2(button, name);
+            QVERIFY2(button->isEnabled(), name);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
         TDialogSeam::SetModalHook([&](QDialog *dialog) {
             const QString cls = dialog->metaObject()->className();
-            if (cls == QLatin1String("TReceptionVisitorForm")) { // the visitor picker: the current row
-                drovePicker = true;
-                QTest::mouseClick(dialog->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
-                return;
-            }
-            editorClass = cls;
-            userOfNewRow = documents->FieldByName("userid").Value();
-            auto *partner = dialog->findChild<QPushButton *>("PartnerButton");
-            auto *departureButton = dialog->findChild<QPushButton *>("DepartureDateButton");
-            if (partner && departureButton) { // the editor's own controls
-                QTest::mouseClick(partner, Qt::LeftButton);
-                QTest::mouseClick(departureButton, Qt::LeftButton);
-                QTest::mouseClick(dialog->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
-            } else { // an editor without them: what they would set
-                documents->FieldByName("number").SetValue("T-001/26");
-                documents->FieldByName("receptionvisitorid").SetValue(visitor);
-                documents->FieldByName("departuredate").SetValue(departure);
-                documents->Post();
-                dialog->accept();
+            shown << cls;
+            if (cls == QLatin1String("TReceptionVisitorForm")) { // its current row
+                click(dialog, "OKButton");
+            } else if (cls == QLatin1String("TReceptionRoomForm")) {
+                QVERIFY(dialog->findChild<TDBGrid *>()->DataSet()->Locate("number", "999"));
+                click(dialog, "OKButton");
+            } else if (cls == QLatin1String("TReceptionDetailForm")) {
+                userOfNewRow = documents->FieldByName("userid").Value();
+                click(dialog, "PartnerButton");
+                click(dialog, "DepartureDateButton");
+                click(dialog, "ApplyButton");
+                click(dialog, "AddRoomButton");
+                click(dialog, "OKButton");
             }
             if (dialog->isVisible())
                 dialog->reject();
         });
         QVERIFY(add->Execute());
-        QCOMPARE(editorClass, QString("TReceptionDetailForm"));
-        QCOMPARE(userOfNewRow.toLongLong(), ana);
-        QSqlQuery stored = db.exec("SELECT receptiondocumenttype, userid, receptionvisitorid, departuredate, number FROM receptiondocument "
-                                   "ORDER BY receptiondocumentid DESC LIMIT 1");
-        QVERIFY(stored.next());
-        QCOMPARE(stored.value(0).toString(), QString("R"));
-        QCOMPARE(stored.value(1).toLongLong(), ana);
-        QVERIFY(stored.value(2).toLongLong() > 0);
-        QCOMPARE(stored.value(3).toDateTime(), departure);
-        QVERIFY(!stored.value(4).toString().isEmpty());
-        if (drovePicker)
-            qInfo("the editor's visitor picker and date picker were driven");
+        QCOMPARE(shown, (QStringList{"TReceptionDetailForm", "TReceptionVisitorForm", "TReceptionRoomForm"}));
         QCOMPARE(messageTexts(), QStringList{});
+        QCOMPARE(userOfNewRow.toLongLong(), ana);
+        QSqlQuery stored = db.exec("SELECT receptiondocumentid, receptiondocumenttype, userid, receptionvisitorid, departuredate, number "
+                                   "FROM receptiondocument ORDER BY receptiondocumentid DESC LIMIT 1");
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(1).toString(), QString("R"));
+        QCOMPARE(stored.value(2).toLongLong(), ana);
+        QVERIFY(stored.value(3).toLongLong() > 0);
+        QCOMPARE(stored.value(4).toDateTime(), departure);
+        QVERIFY(!stored.value(5).toString().isEmpty());
+        QCOMPARE(db.scalar("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ?", {stored.value(0)})
+                     .toLongLong(),
+                 room);
     }
 
     void exitFinalizesThePackage()
