@@ -1,6 +1,7 @@
 // morvane: the host application of the Morvane suite.
 //     morvane [--database URL] [--demo] [--modules FOLDER]... [--exit-after-paint]
 
+#include "ApplicationLocale.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostStrings.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QLocale>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("morvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(_HOST_APP_NAME));
     QApplication::setWindowIcon(ThemeIcon(QStringLiteral("morvane"), ThemeIcon(QStringLiteral("go-home"), {})));
-    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+    SetupApplicationLocale();
 
     QCommandLineParser parser;
     parser.addHelpOption();
