@@ -16,6 +16,7 @@
 #include "TDBGrid.h"
 #include "TDataSet.h"
 #include "TestDatabase.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
@@ -524,5 +525,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstHost)
+MORVANE_UI_TEST_MAIN(TstHost)
 #include "tst_host.moc"

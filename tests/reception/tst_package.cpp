@@ -13,6 +13,7 @@
 #include "TDBIniFile.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QLibrary>
@@ -286,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPackage)
+MORVANE_UI_TEST_MAIN(TstPackage)
 #include "tst_package.moc"
