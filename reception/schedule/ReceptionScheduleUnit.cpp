@@ -35,16 +35,19 @@ constexpr int kHourColumnWidth = 30;
 constexpr qint64 kDayMs = 86400000;
 
 // The document items of stays that arrive or depart within the period, both bounds included,
-// and of those that run through the whole of it.
+// and of those that run through the whole of it. The last two bounds follow from the three
+// clauses for any stay that does not depart before it arrives; they let the database start
+// from the documents around the period instead of every room row.
 const QString kScheduleSql = QStringLiteral(
     "SELECT DISTINCT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
     "CONCAT(rv.firstname,' ',rv.lastname) AS VisitorName  FROM receptiondocumentitem AS rdi "
     "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid "
     "LEFT JOIN receptionroom AS rr ON rdi.receptionroomid = rr.receptionroomid   "
     "LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid "
-    "WHERE ((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) "
+    "WHERE (((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) "
     "OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s')) "
-    "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s')) "
+    "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s'))) "
+    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
     "ORDER BY rr.number, rd.arrivaldate");
 
 // Wall-clock milliseconds: comparing these is comparing local date-times, without the time
@@ -247,7 +250,7 @@ QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDa
     // The bounds as the module formats them; the edits only ever show these same values.
     const QString from = FormatDateTime(kDayFormat, fromDate) + QStringLiteral(" 00:00:00");
     const QString to = FormatDateTime(kDayFormat, toDate) + QStringLiteral(" 23:59:59");
-    return SqlText::format(kScheduleSql, {from, to, from, to, from, to});
+    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
 }
 
 void TReceptionScheduleForm::ShowButtonClick()

@@ -82,6 +82,7 @@ private slots:
     void clientDataSetExactLocateFindsFirstInserted();
     void clientDataSetExactLocateValues_data();
     void clientDataSetExactLocateValues();
+    void locateSeesEveryChangeOfTheRows();
     void displayTextUsesFormatThenHandler();
 };
 
@@ -468,6 +469,50 @@ void TestDataSet::locateOnSeveralFields()
     DB_VERIFY(hit = fx.rooms.Locate(keys, values, options));
     QCOMPARE(hit, !found.isEmpty());
     QCOMPARE(fx.f("number").AsString(), found.isEmpty() ? QString("201") : found); // a miss does not move
+}
+
+// A search keeps the searched texts aside between calls; a post, an append, a delete, a reopen
+// or a new order must show in the next search.
+void TestDataSet::locateSeesEveryChangeOfTheRows()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    const TLocateOptions prefix = loPartialKey | loCaseInsensitive;
+    const auto found = [&](const QString &text) {
+        return fx.rooms.Locate("description", QVariantList{text}, prefix) ? fx.f("number").AsString() : QString();
+    };
+    QCOMPARE(found("sea"), QString("101"));
+
+    QVERIFY(fx.rooms.Locate("number", QVariantList{"101"}));
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Šumski pogled");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("sea"), QString());
+    QCOMPARE(found("šUM"), QString("101")); // letters beyond ASCII, either case
+
+    DB_VERIFY(fx.rooms.Append());
+    fx.f("floor").SetValue(3);
+    fx.f("number").SetValue("301");
+    fx.f("description").SetValue("Quiet too");
+    fx.f("defaultcapacity").SetValue(1);
+    fx.f("maxcapacity").SetValue(1);
+    fx.f("roomsnumber").SetValue(1);
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("quiet t"), QString("301"));
+    QCOMPARE(found("quiet"), QString("201"));
+
+    fx.rooms.SetSortedFields("number DESC");
+    QCOMPARE(found("quiet"), QString("301")); // the first in the order shown
+
+    DB_VERIFY(fx.rooms.Delete());
+    QCOMPARE(found("quiet t"), QString());
+
+    DB_VERIFY(db->exec("UPDATE receptionroom SET description = 'Garden' WHERE number = '102'"));
+    fx.rooms.Close();
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(found("GARD"), QString("102"));
 }
 
 void TestDataSet::disabledControlsHoldBackNotifications()
