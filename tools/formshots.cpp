@@ -17,6 +17,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAttributeUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionScheduleUnit.h"
 #include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"visitors", [] { return new TReceptionVisitorForm; }},
+        {"schedule", [] { return new TReceptionScheduleForm(nullptr); }}, // this week
         {"rooms-new-row", [] {
              auto *form = new TReceptionRoomForm;
              ReceptionDM->ReceptionRoomZQ->Append(); // the indicator's new-row mark

@@ -29,6 +29,8 @@ _mariadb_show_log() {
 
 # mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
 # MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
+# MARIADB_PRIVATE_KEEP_DATA names a data folder that outlives the server (the benchmarks keep
+# their generated databases there); it is made on first use and never removed.
 mariadb_private_start() {
   local tool
   for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
@@ -45,15 +47,24 @@ mariadb_private_start() {
   ((${#base} > 60)) && base=/tmp
   MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
   MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
-  mkdir -p "$MARIADB_PRIVATE_DIR/data" "$MARIADB_PRIVATE_DIR/tmp"
+  mkdir -p "$MARIADB_PRIVATE_DIR/tmp"
+  local datadir=$MARIADB_PRIVATE_DIR/data
+  if [[ -n ${MARIADB_PRIVATE_KEEP_DATA:-} ]]; then
+    datadir=$MARIADB_PRIVATE_KEEP_DATA
+  fi
+  mkdir -p "$datadir"
 
   # mariadbd refuses to run as root unless told --user=root.
   local user
   user=$(id -un)
 
-  _mariadb_log "Creating a private MariaDB server in $MARIADB_PRIVATE_DIR"
-  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
-      --skip-test-db --user="$user" --datadir="$MARIADB_PRIVATE_DIR/data" \
+  if [[ -d $datadir/mysql ]]; then
+    _mariadb_log "Reusing the MariaDB data in $datadir"
+  else
+    _mariadb_log "Creating a private MariaDB server in $datadir"
+  fi
+  if [[ ! -d $datadir/mysql ]] && ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
+      --skip-test-db --user="$user" --datadir="$datadir" \
       >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
     echo "error: mariadb-install-db failed:" >&2
     tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
@@ -63,7 +74,7 @@ mariadb_private_start() {
   _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET)"
   "$mariadbd_bin" --no-defaults \
     --user="$user" \
-    --datadir="$MARIADB_PRIVATE_DIR/data" \
+    --datadir="$datadir" \
     --tmpdir="$MARIADB_PRIVATE_DIR/tmp" \
     --socket="$MARIADB_PRIVATE_SOCKET" \
     --pid-file="$MARIADB_PRIVATE_DIR/mysqld.pid" \

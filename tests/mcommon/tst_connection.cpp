@@ -24,6 +24,7 @@ private slots:
     void nestedGuardJoinsOuterTransaction();
     void failedStatementCarriesDriverMessageAndStatement();
     void schemaIsIdempotentAndVersioned();
+    void schemaReplacesAnIndexThatAWiderOneCovers();
     void secondDeskSeesCommittedWorkOnly();
 
     void urlErrors_data();
@@ -194,6 +195,35 @@ void TestConnection::schemaIsIdempotentAndVersioned()
     QCOMPARE(doc.columns.size(), 8);
     QCOMPARE(db->tableInfo("receptionroom").defaults.value("roomsnumber").toInt(), 1);
     QVERIFY(!db->tableInfo("receptionroom").defaults.contains("number"));
+}
+
+// A database made by an earlier version has the document rooms' one-column index; the
+// covering one takes its place, the foreign key keeps an index on both databases.
+void TestConnection::schemaReplacesAnIndexThatAWiderOneCovers()
+{
+    OPEN_TEST_DATABASE(db);
+    const auto hasIndex = [&db](const char *name) {
+        return db->scalar(db->dialect() == TDialect::SQLite
+                              ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                              : QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS "
+                                               "WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?"),
+                          {QString::fromLatin1(name)}).toInt() > 0;
+    };
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("CREATE INDEX ix_receptiondocumentitem_document ON receptiondocumentitem (receptiondocumentid)"));
+    DB_VERIFY(db->exec("UPDATE settings SET value = '1' WHERE section = 'Schema' AND name = 'Version'"));
+    DB_VERIFY(ensureSchema(db.connection()));
+    QVERIFY(!hasIndex("ix_receptiondocumentitem_document"));
+    QVERIFY(hasIndex("ix_receptiondocumentitem_document_room"));
+    QCOMPARE(db->scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    // a document's rooms still go with it
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '1')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                       "VALUES ('1', 'R', '2024-01-01 10:00:00', '2024-01-02 10:00:00')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
+                       "SELECT MAX(receptiondocumentid), MAX(receptionroomid) FROM receptiondocument, receptionroom"));
+    DB_VERIFY(db->exec("DELETE FROM receptiondocument"));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
 }
 
 void TestConnection::secondDeskSeesCommittedWorkOnly()

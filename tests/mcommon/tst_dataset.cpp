@@ -80,6 +80,9 @@ private slots:
     void typedTextIsCheckedAgainstTheFieldKind();
 
     void clientDataSetExactLocateFindsFirstInserted();
+    void clientDataSetExactLocateValues_data();
+    void clientDataSetExactLocateValues();
+    void locateSeesEveryChangeOfTheRows();
     void displayTextUsesFormatThenHandler();
 };
 
@@ -468,6 +471,50 @@ void TestDataSet::locateOnSeveralFields()
     QCOMPARE(fx.f("number").AsString(), found.isEmpty() ? QString("201") : found); // a miss does not move
 }
 
+// A search keeps the searched texts aside between calls; a post, an append, a delete, a reopen
+// or a new order must show in the next search.
+void TestDataSet::locateSeesEveryChangeOfTheRows()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    const TLocateOptions prefix = loPartialKey | loCaseInsensitive;
+    const auto found = [&](const QString &text) {
+        return fx.rooms.Locate("description", QVariantList{text}, prefix) ? fx.f("number").AsString() : QString();
+    };
+    QCOMPARE(found("sea"), QString("101"));
+
+    QVERIFY(fx.rooms.Locate("number", QVariantList{"101"}));
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Šumski pogled");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("sea"), QString());
+    QCOMPARE(found("šUM"), QString("101")); // letters beyond ASCII, either case
+
+    DB_VERIFY(fx.rooms.Append());
+    fx.f("floor").SetValue(3);
+    fx.f("number").SetValue("301");
+    fx.f("description").SetValue("Quiet too");
+    fx.f("defaultcapacity").SetValue(1);
+    fx.f("maxcapacity").SetValue(1);
+    fx.f("roomsnumber").SetValue(1);
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("quiet t"), QString("301"));
+    QCOMPARE(found("quiet"), QString("201"));
+
+    fx.rooms.SetSortedFields("number DESC");
+    QCOMPARE(found("quiet"), QString("301")); // the first in the order shown
+
+    DB_VERIFY(fx.rooms.Delete());
+    QCOMPARE(found("quiet t"), QString());
+
+    DB_VERIFY(db->exec("UPDATE receptionroom SET description = 'Garden' WHERE number = '102'"));
+    fx.rooms.Close();
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(found("GARD"), QString("102"));
+}
+
 void TestDataSet::disabledControlsHoldBackNotifications()
 {
     OPEN_TEST_DATABASE(db);
@@ -608,6 +655,42 @@ void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
     colors.EmptyDataSet();
     QVERIFY(colors.Active());
     QVERIFY(!colors.Locate("y;x", {2, 1}));
+}
+
+void TestDataSet::clientDataSetExactLocateValues_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("recNo"); // 0: not found
+    QTest::newRow("negative numbers") << "y;x" << QVariantList{-1, -2} << 2;
+    QTest::newRow("numbers as text") << "y;x" << QVariantList{"7", "3"} << 1;
+    QTest::newRow("not a number") << "y;x" << QVariantList{"seven", 3} << 0;
+    QTest::newRow("a null finds the null") << "y;x" << QVariantList{QVariant(), 4} << 3;
+    QTest::newRow("one integer field") << "x" << QVariantList{4} << 3;
+    QTest::newRow("integer and text") << "x;name" << QVariantList{-2, "b"} << 2;
+    QTest::newRow("text, exact case") << "name" << QVariantList{"B"} << 0;
+}
+
+void TestDataSet::clientDataSetExactLocateValues()
+{
+    QFETCH(QString, keys);
+    QFETCH(QVariantList, values);
+    QFETCH(int, recNo);
+    TClientDataSet cds;
+    cds.AddField("x", TFieldKind::Integer);
+    cds.AddField("y", TFieldKind::Integer);
+    cds.AddField("name", TFieldKind::String, 10);
+    cds.CreateDataSet();
+    const QVariantList rows[] = {{3, 7, "a"}, {-2, -1, "b"}, {4, QVariant(), "c"}};
+    for (const QVariantList &row : rows) {
+        cds.Append();
+        for (int f = 0; f < 3; ++f)
+            cds.Field(f).SetValue(row[f]);
+        cds.Post();
+    }
+    cds.First();
+    QCOMPARE(cds.Locate(keys, values), recNo > 0);
+    QCOMPARE(cds.RecNo(), recNo > 0 ? recNo : 1);
 }
 
 void TestDataSet::displayTextUsesFormatThenHandler()
