@@ -4,6 +4,7 @@
 
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
+#include "ErrorHandler.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostOptions.h"
@@ -24,6 +25,7 @@
 #include "TActionList.h"
 #include "TZConnection.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -139,6 +141,19 @@ int main(int argc, char **argv)
         log << file << '\n';
     }
     ReceptionDM->ReceptionRoomZQ->Cancel();
+    // The general error box of a database refusal (a room still in a document), details open.
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Prikaži detalje..."))
+                b->click();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QStringLiteral("database-error.png"));
+        form->grab().save(file);
+        log << file << '\n';
+        form->reject();
+    });
+    Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
+    TDialogSeam::Reset();
     ReceptionDMUnit_Finalize();
 
     // The host's windows, with the package loaded as the program loads it.

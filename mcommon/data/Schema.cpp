@@ -159,7 +159,7 @@ QString typeText(const QString &type, TDialect dialect)
     if (type == QLatin1String("date"))
         return QStringLiteral("DATE");
     if (type == QLatin1String("longtext"))
-        return lite ? QStringLiteral("TEXT COLLATE UNICODE_CI") : QStringLiteral("TEXT");
+        return lite ? QStringLiteral("TEXT COLLATE UNICODE_CI") : QStringLiteral("LONGTEXT");
     // text:N; SQLite compares text as MariaDB's unicode_ci does
     const QString size = type.section(QLatin1Char(':'), 1);
     return lite ? QStringLiteral("VARCHAR(%1) COLLATE UNICODE_CI").arg(size) : QStringLiteral("VARCHAR(%1)").arg(size);
@@ -202,8 +202,12 @@ void ensureSchema(TZConnection &connection)
     if (!stored.isValid())
         connection.exec(QStringLiteral("INSERT INTO settings (section, name, value) VALUES (?, ?, ?)"),
                         key + QVariantList{QString::number(kSchemaVersion)});
-    else if (stored.toInt() < kSchemaVersion)
+    else if (stored.toInt() < kSchemaVersion) {
+        // Before version 4 the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
+        if (stored.toInt() < 4 && connection.dialect() == TDialect::MySQL)
+            connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
         connection.exec(QStringLiteral("UPDATE settings SET value = ? WHERE section = ? AND name = ?"),
                         QVariantList{QString::number(kSchemaVersion)} + key);
+    }
     connection.forgetTableInfo();
 }

@@ -186,7 +186,7 @@ void TZQuery::InternalOpen()
             row[i] = fetched(q.value(source[size_t(i)]), kinds[size_t(i)]);
     }
     if (q.lastError().isValid())
-        throw EDatabaseError(q.lastError().text(), m_sql);
+        conn.raise(q.lastError(), m_sql);
 }
 
 void TZQuery::InternalClose() {}
@@ -289,7 +289,8 @@ void TZQuery::InternalPost(bool inserting, std::vector<QVariant> &values, const 
                             .arg(table, sets.join(QLatin1String(", ")), quoteName(live.columns[size_t(live.keyField)]));
     QSqlQuery q = conn.exec(sql, bound);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql);
+        throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql, {},
+                             EDatabaseError::Kind::MissingReference);
 }
 
 void TZQuery::InternalDelete(const QVariant *storedValues)

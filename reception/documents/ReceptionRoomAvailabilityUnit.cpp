@@ -1,5 +1,6 @@
 #include "ReceptionRoomAvailabilityUnit.h"
 
+#include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
@@ -23,6 +24,8 @@ const QString kConflictSql = QStringLiteral(
 // Seconds only: milliseconds are dropped, never rounded up.
 QString instant(const QDateTime &value)
 {
+    if (!value.isValid())
+        throw EValidationError(QStringLiteral("Zauzetost sobe ne može da se proveri bez ispravnih datuma dolaska i odlaska."));
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

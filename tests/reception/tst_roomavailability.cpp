@@ -1,6 +1,7 @@
 // Whether a room is free: other documents of the same type whose period touches or overlaps
 // the current one's hold it; the current document's own rows never count.
 
+#include "MErrors.h"
 #include "ReceptionFixture.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 
@@ -28,6 +29,7 @@ private slots:
     void documentWithoutRoomsRunsNoStatement();
     void checkRunsInsideTheCallersTransaction();
     void countsAsTheThreeClausesAloneOnRandomBookings();
+    void invalidDatesAreRefused();
 };
 
 void TestRoomAvailability::conflicts_data()
@@ -202,6 +204,16 @@ void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
         conflicting += expected > 0;
     }
     QVERIFY2(conflicting > 50 && conflicting < 250, "the random cases should mix free and taken rooms");
+}
+
+void TestRoomAvailability::invalidDatesAreRefused()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("101");
+    const QDateTime day(QDate(2024, 6, 10), QTime(14, 0));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", QDateTime(), day, qint32(room)));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", day, QDateTime(), qint32(room)));
 }
 
 QTEST_GUILESS_MAIN(TestRoomAvailability)
