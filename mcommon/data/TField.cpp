@@ -127,6 +127,11 @@ QDateTime wallClock(const QDateTime &value)
     return value.isValid() ? value : wallClock(value.date(), value.time());
 }
 
+qint64 wallClockMs(const QDateTime &value)
+{
+    return value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
+}
+
 QDateTime parseDatabaseDateTime(const QString &text)
 {
     // 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand,

@@ -87,3 +87,5 @@ QDate parseDatabaseDate(const QString &text);
 // gap of the desk's zone, where a local QDateTime is invalid.
 QDateTime wallClock(const QDate &date, const QTime &time);
 QDateTime wallClock(const QDateTime &value);
+// Milliseconds of the digits alone: compares wall-clock values, one kept in a gap included.
+qint64 wallClockMs(const QDateTime &value);

@@ -9,6 +9,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
+#include "TField.h"
 #include "TDBIniFile.h"
 
 #include <QPainter>
@@ -197,7 +198,7 @@ void TReceptionDM::CreateFieldValidations()
     add(ReceptionDocumentZQarrivaldate, TestDate);
     // A stay ends no earlier than it begins.
     add(ReceptionDocumentZQdeparturedate, [this](TField &f) {
-        return TestDate(f) && (!TestDate(*ReceptionDocumentZQarrivaldate) || f.AsDateTime() >= ReceptionDocumentZQarrivaldate->AsDateTime());
+        return TestDate(f) && (!TestDate(*ReceptionDocumentZQarrivaldate) || wallClockMs(f.AsDateTime()) >= wallClockMs(ReceptionDocumentZQarrivaldate->AsDateTime()));
     });
     // Only the module's own types: a reservation or an accommodation.
     add(ReceptionDocumentZQreceptiondocumenttype, [](TField &f) { return TestZeroLength(f) && GetReceptionCaption(f.AsString()) != f.AsString(); });

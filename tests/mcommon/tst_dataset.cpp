@@ -735,16 +735,7 @@ void TestDataSet::valuesFromCodeAreCheckedAtTheField()
 void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
 {
     // A desk in another zone wrote 02:30 on the night clocks jump from 02:00 to 03:00 here.
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Belgrade");
-    tzset();
-    auto restore = qScopeGuard([&] {
-        if (zone.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
+    const LocalTimeZone zone("Europe/Belgrade");
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(ensureSchema(db.connection()));
     DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));

@@ -19,6 +19,17 @@ void openAllDocuments(TReceptionDM &dm)
     dm.ReceptionDocumentZQ->SetSQL(dm.ReceptionChangeSQLCondition(QString()));
     dm.ReceptionDocumentZQ->Open();
 }
+
+// A new reservation with its number and visitor; the dates as the test sets them.
+void appendDocument(ReceptionFixture &fx)
+{
+    TReceptionDM &dm = fx.dm();
+    dm.ReceptionDocumentZQ->Open();
+    dm.ReceptionDocumentZQ->Append();
+    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue("R");
+    dm.ReceptionDocumentZQnumber->SetValue("1");
+    dm.ReceptionDocumentZQreceptionvisitorid->SetValue(fx.addVisitor("A", "B"));
+}
 } // namespace
 
 class TestReceptionDM : public QObject {
@@ -40,6 +51,7 @@ private slots:
     void roomNumberIsUniqueAcrossFloors();
     void documentValidationsInOrder_data();
     void documentValidationsInOrder();
+    void stayBeginningInADaylightSavingGapPosts();
     void typeShowsItsCaptionForDisplayAndEditing();
     void attributeBelongsToTheCurrentRoom();
     void conditionSwapReplacesTheEarlierOne();
@@ -354,11 +366,7 @@ void TestReceptionDM::documentValidationsInOrder()
     OPEN_TEST_DATABASE(db);
     ReceptionFixture fx(db.connection());
     TReceptionDM &dm = fx.dm();
-    DB_VERIFY(dm.ReceptionDocumentZQ->Open());
-    dm.ReceptionDocumentZQ->Append();
-    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue("R");
-    dm.ReceptionDocumentZQnumber->SetValue("1");
-    dm.ReceptionDocumentZQreceptionvisitorid->SetValue(fx.addVisitor("A", "B"));
+    DB_VERIFY(appendDocument(fx));
     const QString name = clear.section('=', 0, 0);
     dm.ReceptionDocumentZQ->FieldByName(name).SetValue(clear.contains('=') ? QVariant(clear.section('=', 1)) : QVariant());
     try {
@@ -368,6 +376,20 @@ void TestReceptionDM::documentValidationsInOrder()
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(dm.ReceptionDocumentZQ->State(), TDataSetState::Insert);
+}
+
+void TestReceptionDM::stayBeginningInADaylightSavingGapPosts()
+{
+    // 02:30 does not exist here that night; 03:15 on the wall clock is still later.
+    const LocalTimeZone zone("Europe/Belgrade");
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    TReceptionDM &dm = fx.dm();
+    DB_VERIFY(appendDocument(fx));
+    dm.ReceptionDocumentZQarrivaldate->SetText("31.03.2024 02:30");
+    dm.ReceptionDocumentZQdeparturedate->SetText("31.03.2024 03:15");
+    DB_VERIFY(dm.ReceptionDocumentZQ->Post());
+    QCOMPARE(db->scalar("SELECT CAST(arrivaldate AS CHAR(19)) FROM receptiondocument").toString(), QString("2024-03-31 02:30:00"));
 }
 
 void TestReceptionDM::typeShowsItsCaptionForDisplayAndEditing()

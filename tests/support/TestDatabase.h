@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 
 class TestDatabase {
@@ -66,3 +67,28 @@ private:
             QFAIL(e_.what());                                                                      \
         }                                                                                          \
     } while (false)
+
+// The process's local time zone for one test; the one before comes back at the end.
+class LocalTimeZone
+{
+public:
+    explicit LocalTimeZone(const char *ianaId) : m_saved(qgetenv("TZ")), m_wasSet(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", ianaId);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    QByteArray m_saved;
+    bool m_wasSet;
+};
