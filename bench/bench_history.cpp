@@ -14,15 +14,19 @@
 // their plans go to stderr the first time (FULL SCAN where the documents or their rooms are
 // read whole).
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "BenchReception.h"
 #include "MErrors.h"
 #include "ReceptionDMUnit.h"
+#include "ReceptionNavigatorUnit.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
+#include "TValueListEditor.h"
 #include "TZQuery.h"
 
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -186,9 +190,20 @@ void listWeek(benchmark::State &state, TZConnection &db)
 // The search panel's conditions, with its values bound
 void searchNumber(benchmark::State &state, TZConnection &db)
 {
-    fetchAll(state, db, QStringLiteral("the search panel: Tip and Broj"),
-             documentsWhere(db, QStringLiteral("rd.receptiondocumenttype = ? AND rd.number LIKE ?")),
-             {QStringLiteral("R"), QStringLiteral("00123/24%")});
+    // as the panel builds it for Tip and Broj: on SQLite with the range the typed start implies
+    BenchDesk desk(db);
+    TReceptionNavigatorForm panel;
+    panel.SearchVLE->SetValues(QStringLiteral("receptiondocumenttype"), QStringLiteral("Rezervacija"));
+    panel.SearchVLE->SetValues(QStringLiteral("number"), QStringLiteral("00123/24"));
+    panel.FindButton->click();
+    desk.throwIfFailed();
+    TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+    const SqlText::Parameters parsed = SqlText::parseParameters(documents.SQL());
+    QVariantList values;
+    for (const QString &name : parsed.order)
+        values << documents.ParamByName(name).Value();
+    documents.Close();
+    fetchAll(state, db, QStringLiteral("the search panel: Tip and Broj"), parsed.positional, values);
 }
 
 void searchArrival(benchmark::State &state, TZConnection &db)

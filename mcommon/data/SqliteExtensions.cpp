@@ -211,6 +211,32 @@ QString foldForComparison(const QString &text)
     return out;
 }
 
+std::optional<CollatedRange> collatedPrefixRange(const QString &typed)
+{
+    qsizetype end = 0;
+    while (end < typed.size() && typed.at(end) != QLatin1Char('%') && typed.at(end) != QLatin1Char('_'))
+        ++end;
+    const QString literal = typed.left(end);
+    if (!literal.isValidUtf16()) // half a pair reaches the database as another character
+        return std::nullopt;
+    // A match's folded text begins with the literal's folded units; blanks the collation drops
+    // at the end aside, it sorts at or above the literal and below any text that is its own
+    // folded form and exceeds it at some unit of that fold. Folding can move a character down
+    // (an accent dropped, a Cherokee letter to its capital), so each candidate is checked.
+    const QString key = foldForComparison(literal);
+    for (qsizetype i = key.size(); i-- > 0;) {
+        const char16_t at = key.at(i).unicode();
+        for (char32_t next = char32_t(at) + 1; next <= 0xFFFF && next <= char32_t(at) + 64; ++next) {
+            if (next >= 0xD800 && next <= 0xDFFF) // half a pair is no text
+                continue;
+            const QString below = key.left(i) + QChar(char16_t(next));
+            if (foldForComparison(below) == below)
+                return CollatedRange{literal, below};
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Plain ASCII on both sides (most room numbers and many names): one byte is one character.

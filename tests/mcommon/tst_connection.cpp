@@ -4,10 +4,12 @@
 #include "MErrors.h"
 #include "Schema.h"
 #include "SqlText.h"
+#include "SqliteExtensions.h"
 #include "TDBIniFile.h"
 #include "TZConnection.h"
 #include "TestDatabase.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +66,7 @@ private slots:
     void collationFollowsTheServer();
     void likeAnswersAlike_data();
     void likeAnswersAlike();
+    void prefixRangeHoldsEveryMatch();
     void parameterNamedLikeAClauseIsNoClause_data();
     void parameterNamedLikeAClauseIsNoClause();
     void settingsHoldLongValues();
@@ -477,6 +480,37 @@ void TestConnection::likeAnswersAlike()
     QVariant n;
     DB_VERIFY(n = db->scalar(sql, {SqlText::likePattern(typed) + '%'}));
     QCOMPARE(n.toInt(), found ? 1 : 0);
+}
+
+// Random prefixes and texts of characters that fold, weigh nothing, sort last or are wildcards:
+// every text the prefix search matches lies in the range SQLite adds to it.
+void TestConnection::prefixRangeHoldsEveryMatch()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("the range stands on the SQLite collation");
+    const QStringList alphabet = {"a", "A", "á", "¿", "s", "ß", "ſ", " ", "\u00A0", "%", "_", "\\", "ﬁ", "i", "z",
+                                  "\u0301", "\u13A0", "\uAB70", "\uFFFD", "\uFFFF", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QRandomGenerator random(20241104);
+    const auto draw = [&](int most) {
+        QString out;
+        for (int n = int(random.bounded(most + 1)); n > 0; --n)
+            out += alphabet[int(random.bounded(qsizetype(alphabet.size())))];
+        return out;
+    };
+    int matched = 0, ranged = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString typed = draw(3);
+        const QString text = (random.bounded(2) ? typed : QString()) + draw(4); // often a match
+        const auto range = collatedPrefixRange(typed);
+        ranged += range.has_value();
+        if (!range || !sqlLikeMatch(SqlText::likePattern(typed) + '%', text, QLatin1Char('\\')))
+            continue;
+        ++matched;
+        const QString key = foldForComparison(text);
+        QVERIFY2(key.compare(foldForComparison(range->from)) >= 0 && key.compare(foldForComparison(range->below)) < 0,
+                 qPrintable(QStringLiteral("'%1' LIKE '%2%' outside ['%3', '%4')").arg(text, typed, range->from, range->below)));
+    }
+    QVERIFY2(matched > 500 && ranged > 5000, qPrintable(QStringLiteral("%1 matched, %2 ranged").arg(matched).arg(ranged))); // real work for the range
 }
 
 void TestConnection::parameterNamedLikeAClauseIsNoClause_data()
