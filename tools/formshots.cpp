@@ -11,6 +11,7 @@
 #include "ReceptionRoomUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
+#include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 
 #include <QApplication>
@@ -86,6 +87,12 @@ int main(int argc, char **argv)
         {"visitors", [] { return new TReceptionVisitorForm; }},
         {"options-dialog", [] { return new TOptionsForm; }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+        {"backup", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Backup, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
+        {"restore", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Restore, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
     };
     QTextStream log(stdout);
     for (const Shot &shot : shots) {

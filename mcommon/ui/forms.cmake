@@ -14,4 +14,5 @@ list(APPEND MCOMMON_UI_SOURCES
   ui/TCustomViewerForm.cpp ui/TCustomViewerForm.h
   ui/TCustomNavigatorForm.cpp ui/TCustomNavigatorForm.h
   ui/TCustomDetailForm.cpp ui/TCustomDetailForm.h
+  ui/TDatabaseBackupForm.cpp ui/TDatabaseBackupForm.h
 )
