@@ -32,6 +32,8 @@ public:
     bool isMariaDB() const { return m_backend == QLatin1String("mariadb"); }
     // A second connection to the same database: another desk.
     std::unique_ptr<TZConnection> openSecond() const;
+    // The test database's URL, for a program that opens it itself.
+    QString url() const { return m_url; }
 
 private:
     QString m_backend;

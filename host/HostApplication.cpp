@@ -1,0 +1,103 @@
+#include "HostApplication.h"
+
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "HostConfig.h"
+#include "HostConsole.h"
+#include "HostDemo.h"
+#include "HostPackages.h"
+#include "HostPrintWizard.h"
+#include "HostSecurity.h"
+#include "HostStrings.h"
+#include "MErrors.h"
+
+#include <QDir>
+#include <QTextStream>
+
+THostApplication::THostApplication(THostOptions options) : m_options(std::move(options)), m_packages(std::make_unique<THostPackages>())
+{
+    m_url = m_options.databaseUrl;
+    if (m_url.isEmpty())
+        m_url = HostConfig::ConfiguredUrl();
+    if (m_url.isEmpty())
+        m_url = HostConfig::DefaultDatabaseUrl();
+}
+
+THostApplication::~THostApplication()
+{
+    Shutdown();
+}
+
+bool THostApplication::login()
+{
+    const QString user = qEnvironmentVariable("MORVANE_USER");
+    if (user.isEmpty() || !qEnvironmentVariableIsSet("MORVANE_PASSWORD"))
+        return m_security->Login();
+    // Scripted: the same checks as the form, without a window to answer.
+    const QString password = qEnvironmentVariable("MORVANE_PASSWORD");
+    m_security->OpenDatabase();
+    if (!m_security->HasUsers())
+        m_security->CreateUser(user, user, QString(), password);
+    if (m_security->LogIn(user, password))
+        return true;
+    throw EMError(QString::fromUtf8(_HOST_SCRIPTED_LOGIN_FAILED));
+}
+
+bool THostApplication::Start()
+{
+    if (const QString problem = HostConfig::UrlProblem(m_url); !problem.isEmpty()) {
+        MessageDlg(problem, mtError, mbOK);
+        return false;
+    }
+    if (m_url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive)) {
+        const QString file = m_url.mid(9);
+        if (file != QLatin1String(":memory:"))
+            QDir().mkpath(QFileInfo(file).absolutePath());
+    }
+    bool loggedIn = false;
+    Guard([&] {
+        m_security = std::make_shared<THostSecurityModule>(m_url);
+        if (m_options.fillDemo) {
+            if (!m_security->NeedsDatabasePassword())
+                m_security->OpenDatabase();
+            if (m_security->GetConnection()->Connected())
+                FillDemoData(*m_security->GetConnection());
+        }
+        loggedIn = login();
+    });
+    if (!loggedIn)
+        return false;
+
+    m_printWizard = std::make_shared<THostPrintWizard>();
+    m_console = std::make_shared<THostConsole>(m_security, m_printWizard);
+    m_window = std::make_unique<TConsoleWindow>(m_console);
+    const QStringList folders = m_options.moduleFolders.isEmpty() ? THostPackages::ModuleFolders() : m_options.moduleFolders;
+    m_failures = m_packages->LoadAll(folders, m_console);
+    m_console->SetSnapins(m_packages->Snapins());
+    m_window->show();
+    Guard([&] {
+        for (const auto &snapin : m_packages->Snapins())
+            m_window->AddSnapinPage(snapin);
+    });
+    m_window->UpdateStatus();
+    if (m_packages->Snapins().isEmpty())
+        m_failures << QString::fromUtf8(_HOST_NO_PACKAGES).arg(folders.join(QStringLiteral("\", \"")));
+    if (!m_failures.isEmpty())
+        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
+    return true;
+}
+
+void THostApplication::Shutdown()
+{
+    if (m_window)
+        m_window->RemovePages();
+    if (m_console)
+        m_console->ReleaseModules();
+    m_packages->FinalizeAll();
+    m_window.reset();
+    m_console.reset();
+    m_printWizard.reset();
+    if (m_security)
+        m_security->GetConnection()->Disconnect();
+    m_security.reset();
+}
