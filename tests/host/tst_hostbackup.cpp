@@ -67,29 +67,25 @@ void TestHostBackup::backupThenRestoreFromTheMenu()
     QVERIFY(host.Window()->FileMenu->actions().contains(backup));
     QVERIFY(host.Window()->FileMenu->actions().contains(restore));
 
-    QString copy;
+    // Each form: note the file it proposes and take it.
+    QString proposed;
     TDialogSeam::SetModalHook([&](QDialog *dialog) {
         auto *form = qobject_cast<TDatabaseBackupForm *>(dialog);
         QVERIFY(form);
-        copy = QDir::fromNativeSeparators(form->FileNameE->text());
+        proposed = QDir::fromNativeSeparators(form->FileNameE->text());
         form->OKButton->click();
     });
     backup->trigger();
+    const QString copy = proposed;
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QVERIFY(copy.startsWith(m_home.filePath(QStringLiteral("data/backups/"))));
     QVERIFY(QFileInfo(copy).size() > 0);
 
     db.exec(QStringLiteral("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Posle', 'Kopije')"));
-    QString offered;
-    TDialogSeam::SetModalHook([&](QDialog *dialog) {
-        auto *form = qobject_cast<TDatabaseBackupForm *>(dialog);
-        QVERIFY(form);
-        offered = QDir::fromNativeSeparators(form->FileNameE->text());
-        form->OKButton->click();
-    });
+    proposed.clear();
     restore->trigger();
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-    QCOMPARE(offered, copy);
+    QCOMPARE(proposed, copy); // the newest copy
     QVERIFY(db.Connected());
     QCOMPARE(visitorCount(db), visitors);
     // The package started again on the restored data: its page is back.

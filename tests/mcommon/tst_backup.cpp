@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,25 +22,12 @@
 
 namespace {
 
-QString rowsOf(TZConnection &connection, const QString &sql)
-{
-    QSqlQuery q = connection.exec(sql);
-    QString out;
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        out += columns.join(QLatin1Char('|')) + QLatin1Char('\n');
-    }
-    return out;
-}
-
 // Everything a restore must bring back, table by table in key order.
 QString allRows(TZConnection &connection)
 {
     QString out;
     for (const char *table : {"receptionvisitor", "receptionroom", "receptiondocument", "receptiondocumentitem"})
-        out += rowsOf(connection, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)));
+        out += queryRowsText(connection, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)), QStringLiteral("NULL"));
     return out;
 }
 
@@ -112,6 +98,7 @@ std::unique_ptr<TZConnection> restoreDump(TZConnection &connection, const QStrin
 // Another desk: its own connection in its own thread, storing one document per transaction.
 class Writer {
 public:
+    static constexpr int kMaxRows = 20000; // a copy that keeps starting over outlasts these
     explicit Writer(const QString &url, const QString &password)
         : m_thread([this, url, password] {
               try {
@@ -119,7 +106,7 @@ public:
                   c.setUrl(url);
                   c.setPassword(password);
                   c.Connect();
-                  for (int i = 0; !m_stop && i < 100000; ++i) {
+                  for (int i = 0; !m_stop && i < kMaxRows; ++i) {
                       c.exec(QStringLiteral("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, "
                                             "arrivaldate, departuredate) VALUES (?, 'A', 1, '2026-12-01 12:00:00', '2026-12-02 10:00:00')"),
                              {QStringLiteral("w%1").arg(i)});
@@ -147,6 +134,7 @@ public:
             QThread::msleep(1);
     }
     qint64 lastCommitted() const { return m_lastCommitted; }
+    bool finished() const { return m_finished; }
     int count() const { return m_count; }
     QString error() const { return m_error; }
 
@@ -182,6 +170,7 @@ private slots:
     void dumpRestoredWithTheClientReadsTheSame();
     void dumpWithoutToolsSaysWhatToDo();
     void dumpPasswordNeverOnTheCommandLine();
+    void dumpLogsInWithTheConnectionsPassword();
 
 private:
     QTemporaryDir m_folder;
@@ -209,9 +198,11 @@ void TestBackup::backupWhileAnotherDeskWrites()
                   },
                   2));
     const int writtenDuring = writer.count();
+    const bool writerStillWriting = !writer.finished();
     writer.stop();
     QVERIFY(done);
     QVERIFY2(writer.error().isEmpty(), qPrintable(writer.error()));
+    QVERIFY(writerStillWriting); // the copy did not wait for the other desk to stop
     // SQLite reports every step; a dump reports while it runs, which a small one may not outlast.
     QVERIFY(steps > (db.isMariaDB() ? 0 : 1));
     QVERIFY(QFileInfo(target).size() > 0);
@@ -528,6 +519,47 @@ void TestBackup::dumpPasswordNeverOnTheCommandLine()
     QCOMPARE(read(log + QStringLiteral(".mode")).trimmed(), QStringLiteral("600"));
     QCOMPARE(read(log + QStringLiteral(".cnf")), QStringLiteral("[client]\npassword=\"Taj\\\"na\\\\lo zinka\"\n"));
     QCOMPARE(read(target), QStringLiteral("-- dump\n"));
+}
+
+void TestBackup::dumpLogsInWithTheConnectionsPassword()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("mariadb"))
+        QSKIP("a dump is the server's backup");
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(fillFixture(db.connection()));
+    // Quotes, a backslash and a space: what the option file must carry unchanged to the real tool.
+    const QString secret = QStringLiteral("Ta\"j'na\\ lo zinka");
+    const QString user = QStringLiteral("bk_") + db->database().databaseName();
+    try {
+        db->exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'").arg(user, QString(secret).replace("'", "''")));
+        db->exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(db->database().databaseName(), user));
+    } catch (const EDatabaseError &e) {
+        QSKIP(qPrintable(QStringLiteral("the test server's user may not create users: ") + e.message()));
+    }
+    const QString url = db->url();
+    const int scheme = url.indexOf(QLatin1String("://")) + 3;
+    TZConnection clerk;
+    clerk.setUrl(url.left(scheme) + user + url.mid(url.indexOf(QLatin1Char('@'), scheme)));
+    clerk.setPassword(secret);
+    const QString target = m_folder.filePath(QStringLiteral("clerk.sql"));
+    bool done = false;
+    QString failure;
+    try {
+        clerk.Connect();
+        done = BackupDatabase(clerk, target);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    clerk.Disconnect();
+    DB_VERIFY(db->exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(done);
+    QFile dump(target);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(dump.readAll());
+    QVERIFY(text.contains(QLatin1String("CREATE TABLE `receptionvisitor`")));
+    QVERIFY(text.contains(QStringLiteral("Šobić")));
+    QVERIFY(!text.contains(QLatin1String("lo zinka")));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,18 +43,10 @@ ShellResult runShell(const QString &file, const QString &sql, bool withExtension
             QString::fromUtf8(shell.readAllStandardOutput()), QString::fromUtf8(shell.readAllStandardError())};
 }
 
-// The program's answer, printed as the client prints it: one line per row, columns joined by |.
+// The program's answer, printed as the client prints it (-list: columns joined by |, NULL empty).
 QString programAnswer(TZConnection &connection, const QString &sql)
 {
-    QSqlQuery q = connection.exec(sql);
-    QString out;
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << q.value(i).toString();
-        out += columns.join(QLatin1Char('|')) + QLatin1Char('\n');
-    }
-    return out;
+    return queryRowsText(connection, sql);
 }
 
 // Every table's rows in key order, for comparing two files.
