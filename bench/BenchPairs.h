@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QString;
 class TZConnection;
 
 // The database most pairs share: generated once, then reused from the cache.
@@ -52,6 +53,7 @@ bool registerBenchPairs();
 #define MORVANE_BENCH_PAIR(name, sizes, measured, baseline, ...)                                   \
     static const int name##_pair = addBenchPair(#name, sizes, measured, baseline, ##__VA_ARGS__)
 
-// Shared baseline: a forward-only QSqlQuery over "SELECT * FROM receptionvisitor" reading
-// every value of every row (bench_visitors.cpp).
+// Shared baselines (bench_visitors.cpp): a forward-only QSqlQuery over the statement reading
+// every value of every row; fetchVisitorsRaw does it for "SELECT * FROM receptionvisitor".
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql);
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);

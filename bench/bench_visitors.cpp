@@ -70,15 +70,15 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
 
 } // namespace
 
-// The floor for anything that shows the visitors: a forward-only fetch reading every value.
-void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
+// The floor for reading a statement's rows: a forward-only fetch reading every value.
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql)
 {
     qint64 rows = 0;
     for (auto _ : state) {
         QSqlQuery q(db.database());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM receptionvisitor")))
-            throw EDatabaseError(q.lastError().text(), QStringLiteral("SELECT * FROM receptionvisitor"));
+        if (!q.exec(sql))
+            throw EDatabaseError(q.lastError().text(), sql);
         const int columns = q.record().count();
         while (q.next()) {
             for (int i = 0; i < columns; ++i) {
@@ -90,6 +90,12 @@ void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
     }
     state.SetItemsProcessed(rows);
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The floor for anything that shows the visitors.
+void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
+{
+    fetchRaw(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
 }
 
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);

@@ -9,6 +9,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAttributeUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
 #include "TDatabaseBackupForm.h"
@@ -81,6 +82,12 @@ int main(int argc, char **argv)
     ReceptionDM->LoadOptions();
 
     const Shot shots[] = {
+        {"document-list", [] {
+             auto *list = new TReceptionViewerForm;
+             list->resize(820, 300);
+             list->ThisWeekActionExecute();
+             return list;
+         }},
         {"search-panel", [] { return new TReceptionNavigatorForm; }},
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row

@@ -109,6 +109,9 @@ const Index kIndexes[] = {
     {"ux_receptiondocument_type_number", "receptiondocument", "receptiondocumenttype, number", true},
     {"ix_receptiondocument_type_arrival", "receptiondocument", "receptiondocumenttype, arrivaldate", false},
     {"ix_receptiondocument_departure", "receptiondocument", "departuredate", false},
+    // The list's day and week filters ask for an arrival or a departure in a period: with one
+    // index on each, both databases read two index ranges instead of every document.
+    {"ix_receptiondocument_arrival", "receptiondocument", "arrivaldate", false},
     {"ix_receptiondocumentitem_document", "receptiondocumentitem", "receptiondocumentid", false},
     // The availability check reads a room's rows and joins their documents: covering both
     // columns answers the room side from the index alone.

@@ -1,0 +1,94 @@
+// The document list's "Ove nedelje" on a million documents:
+//
+//     BM_ListThisWeek     the list's this-week action with the clock on Wednesday 2022-07-13
+//                         (the week of 11 to 17 July, in the middle of the data): the filter
+//                         closes the documents dataset, replaces its condition and opens it,
+//                         and the grid takes the rows; against a forward-only QSqlQuery running
+//                         the same statement and reading every value of every row
+//
+// Needs a QApplication (widgets) on the offscreen platform; without one it is skipped.
+
+#include "BenchPairs.h"
+#include "Clock.h"
+#include "ErrorHandler.h"
+#include "MErrors.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionViewerUnit.h"
+#include "Schema.h"
+#include "TActionList.h"
+#include "TZConnection.h"
+
+#include <QApplication>
+
+namespace {
+
+const QDateTime kWednesday(QDate(2022, 7, 13), QTime(12, 0));
+
+// The data module on the bench database and the clock on kWednesday for one run; guarded
+// failures end the run as errors instead of opening a box.
+class ListDesk {
+public:
+    explicit ListDesk(TZConnection &db)
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw EMError(QStringLiteral("the list needs a QApplication (main: QApplication with -platform offscreen)"));
+        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
+        ensureSchema(db); // a reused database gets the indexes of this version, as a desk's would
+        ReceptionDMUnit_Initialize();
+        ReceptionDM->SetZConnection(&db);
+        SetNow(kWednesday);
+    }
+    ~ListDesk()
+    {
+        SetNow({});
+        ReceptionDMUnit_Finalize();
+        SetGeneralErrorHandler({});
+    }
+    ListDesk(const ListDesk &) = delete;
+    ListDesk &operator=(const ListDesk &) = delete;
+
+    void throwIfFailed() const
+    {
+        if (!m_errors.isEmpty())
+            throw EMError(m_errors.first());
+    }
+
+private:
+    QStringList m_errors;
+};
+
+// The statement the list opens for the week, read from the list itself.
+QString weekStatement(TZConnection &db)
+{
+    ListDesk desk(db);
+    TReceptionViewerForm list;
+    list.ThisWeekAction->trigger();
+    desk.throwIfFailed();
+    return ReceptionDM->ReceptionDocumentZQ->SQL();
+}
+
+void listThisWeek(benchmark::State &state, TZConnection &db)
+{
+    ListDesk desk(db);
+    TReceptionViewerForm list;
+    list.resize(900, 500);
+    list.show();
+    TDataSet &documents = *ReceptionDM->ReceptionDocumentZQ;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        list.ThisWeekAction->trigger();
+        rows += documents.RecordCount();
+        desk.throwIfFailed();
+    }
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+void listThisWeekRaw(benchmark::State &state, TZConnection &db)
+{
+    fetchRaw(state, db, weekStatement(db));
+}
+
+} // namespace
+
+MORVANE_BENCH_PAIR(BM_ListThisWeek, kMillionDocuments, listThisWeek, listThisWeekRaw);

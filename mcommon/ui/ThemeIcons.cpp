@@ -1,0 +1,51 @@
+#include "ThemeIcons.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace {
+
+// The desktop's own theme wins; where it has no icon of a name (or, offscreen or on a bare
+// session, there is no desktop theme), Breeze, when installed, is searched before hicolor.
+void useInstalledTheme()
+{
+    static const bool once = [] {
+        // Without a desktop platform Qt searches only its resources: add the XDG icon folders.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                           QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        QIcon::setThemeSearchPaths(paths);
+        const QString fallback = QStringLiteral("breeze");
+        for (const QString &path : QIcon::themeSearchPaths()) {
+            if (QFileInfo::exists(QDir(path).filePath(fallback + QStringLiteral("/index.theme")))) {
+                if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+                    QIcon::setThemeName(fallback);
+                else
+                    QIcon::setFallbackThemeName(fallback);
+                break;
+            }
+        }
+        return true;
+    }();
+    Q_UNUSED(once)
+}
+
+} // namespace
+
+bool HasThemeIcon(const QString &name)
+{
+    useInstalledTheme();
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return false;
+    // A theme of SVG files without the SVG icon engine names icons it cannot draw.
+    return !QIcon::fromTheme(name).pixmap(QSize(16, 16)).isNull();
+}
+
+QIcon ThemeIcon(const QString &name, const QIcon &fallback)
+{
+    return HasThemeIcon(name) ? QIcon::fromTheme(name) : fallback;
+}

@@ -1,0 +1,1 @@
+morvane_add_test(tst_viewer SOURCES tst_viewer.cpp LIBS morvane_receptionsupport)
