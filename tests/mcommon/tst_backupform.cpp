@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +55,7 @@ private slots:
 
     void backupProposesDatedFileAndSaysWhereItWent();
     void backupCancelledWritesNothing();
+    void browseChoosesTheFile();
     void restoreAsksAndReplacesOnlyOnYes_data();
     void restoreAsksAndReplacesOnlyOnYes();
     void refusedCopyKeepsTheFormAndTheData();
@@ -101,6 +103,32 @@ void TestBackupForm::backupCancelledWritesNothing()
     QVERIFY(!BackupDatabaseDialog(db.connection(), m_dataFolder.path()));
     QVERIFY(!proposed.isEmpty());
     QVERIFY(!QFileInfo::exists(proposed));
+}
+
+void TestBackupForm::browseChoosesTheFile()
+{
+    OPEN_TEST_DATABASE(db);
+    SeamScope seam;
+    ErrorCollector errors;
+    const QString chosen = m_dataFolder.filePath(QStringLiteral("elsewhere/kopija"));
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    QString shown;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+            files->selectFile(chosen);
+            static_cast<QDialog *>(files)->accept();
+            return;
+        }
+        auto *form = qobject_cast<TDatabaseBackupForm *>(dialog);
+        QVERIFY(form);
+        form->BrowseButton->click();
+        shown = QDir::fromNativeSeparators(form->FileNameE->text());
+        form->CancelButton->click();
+    });
+    QVERIFY(!BackupDatabaseDialog(db.connection(), m_dataFolder.path()));
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+    // The dialog adds the suffix of the kind of copy.
+    QCOMPARE(shown, chosen + (db.isMariaDB() ? QStringLiteral(".sql") : QStringLiteral(".db")));
 }
 
 void TestBackupForm::restoreAsksAndReplacesOnlyOnYes_data()
