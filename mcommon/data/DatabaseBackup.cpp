@@ -407,23 +407,38 @@ QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, con
         checkCopy(staged.path, shownName, false);
     }
 
+    // A WAL database takes a backup only of its own page size.
+    const QString livePageSize = connection.scalar(QStringLiteral("PRAGMA page_size")).toString();
+    {
+        RawDatabase copy(staged.path, SQLITE_OPEN_READWRITE);
+        QStringList rows;
+        QString reason;
+        if (queryColumn(copy.handle(), "PRAGMA page_size", rows, reason) && rows.value(0) != livePageSize) {
+            const QByteArray resize = "PRAGMA journal_mode = DELETE; PRAGMA page_size = " + livePageSize.toLatin1() + "; VACUUM;";
+            if (sqlite3_exec(copy.handle(), resize.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw EMError(tr("Kopija \"%1\" ne može da se pripremi za vraćanje: %2").arg(shownName, copy.error()));
+        }
+    }
+
     const QString kept = ReplacedDatabasePath(connection);
     if (!backupSqlite(connection, kept, progress, 256))
         throw EMError(tr("Vraćanje je prekinuto; baza je ostala nepromenjena."));
 
     connection.Disconnect();
     QString failure;
-    {
+    try {
         RawDatabase source(staged.path, SQLITE_OPEN_READWRITE);
         RawDatabase target(live, SQLITE_OPEN_READWRITE);
         // One step: the database changes from the old data to the copy's in one transaction.
         sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-        int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+        const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
         const int finish = backup ? sqlite3_backup_finish(backup) : SQLITE_ERROR;
         if (rc != SQLITE_DONE || finish != SQLITE_OK)
             failure = target.error();
+    } catch (const EMError &e) {
+        failure = e.message();
     }
-    connection.Connect();
+    connection.Connect(); // on the restored data, or on the old data when the copy failed
     if (!failure.isEmpty()) {
         QFile::remove(kept);
         throw EMError(tr("Vraćanje nije uspelo: %1. Baza je ostala nepromenjena.").arg(failure));

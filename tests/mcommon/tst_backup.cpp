@@ -164,6 +164,7 @@ private slots:
 
     void restoreBringsBackTheCopyAndKeepsTheReplacedFile();
     void olderCopyIsBroughtUpToDate();
+    void copyOfAnotherPageSizeIsRestored();
     void refusedCopyReplacesNothing_data();
     void refusedCopyReplacesNothing();
 
@@ -305,6 +306,32 @@ void TestBackup::olderCopyIsBroughtUpToDate()
     QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'ix_receptionvisitor_lastname'")).toInt(), 1);
     // The clerk's copy itself stays as it was.
     QCOMPARE(CheckSqliteBackup(copyFile), 0);
+    QFile::remove(kept);
+}
+
+void TestBackup::copyOfAnotherPageSizeIsRestored()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("restoring from the program is for the embedded file");
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(fillFixture(db.connection()));
+    const QString copyFile = m_folder.filePath(QStringLiteral("pages-8192.db"));
+    QString backedUp, kept;
+    DB_VERIFY(BackupDatabase(db.connection(), copyFile));
+    DB_VERIFY(backedUp = allRows(db.connection()));
+    {
+        // As another tool may have written it.
+        TZConnection other;
+        other.setUrl(sqliteUrl(copyFile));
+        DB_VERIFY(other.Connect());
+        DB_VERIFY(other.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        DB_VERIFY(other.exec(QStringLiteral("PRAGMA page_size = 8192")));
+        DB_VERIFY(other.exec(QStringLiteral("VACUUM")));
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA page_size")).toInt(), 8192);
+    }
+    DB_VERIFY(addDocuments(db.connection(), 3, 700));
+    DB_VERIFY(kept = RestoreSqliteDatabase(db.connection(), copyFile));
+    QCOMPARE(allRows(db.connection()), backedUp);
     QFile::remove(kept);
 }
 
