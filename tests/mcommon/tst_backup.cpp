@@ -147,6 +147,18 @@ private:
     std::thread m_thread;
 };
 
+// Restoring from the program is for the embedded file; a dump is the server's backup.
+#define EMBEDDED_FILE_ONLY()                                                                       \
+    do {                                                                                           \
+        if (TestDatabase::currentBackend() != QLatin1String("sqlite"))                             \
+            QSKIP("for the embedded file");                                                        \
+    } while (false)
+#define SERVER_ONLY()                                                                              \
+    do {                                                                                           \
+        if (TestDatabase::currentBackend() != QLatin1String("mariadb"))                            \
+            QSKIP("for a server database");                                                        \
+    } while (false)
+
 QString sqliteUrl(const QString &file)
 {
     return QStringLiteral("sqlite://") + file;
@@ -245,8 +257,7 @@ void TestBackup::defaultPathIsDatedInBackups()
 
 void TestBackup::restoreBringsBackTheCopyAndKeepsTheReplacedFile()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
-        QSKIP("restoring from the program is for the embedded file");
+    EMBEDDED_FILE_ONLY();
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(fillFixture(db.connection()));
     const QString copyFile = m_folder.filePath(QStringLiteral("restore-me.db"));
@@ -286,8 +297,7 @@ void TestBackup::restoreBringsBackTheCopyAndKeepsTheReplacedFile()
 
 void TestBackup::olderCopyIsBroughtUpToDate()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
-        QSKIP("restoring from the program is for the embedded file");
+    EMBEDDED_FILE_ONLY();
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(fillFixture(db.connection()));
     const QString copyFile = m_folder.filePath(QStringLiteral("older.db"));
@@ -311,8 +321,7 @@ void TestBackup::olderCopyIsBroughtUpToDate()
 
 void TestBackup::copyOfAnotherPageSizeIsRestored()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
-        QSKIP("restoring from the program is for the embedded file");
+    EMBEDDED_FILE_ONLY();
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(fillFixture(db.connection()));
     const QString copyFile = m_folder.filePath(QStringLiteral("pages-8192.db"));
@@ -351,8 +360,7 @@ void TestBackup::refusedCopyReplacesNothing_data()
 
 void TestBackup::refusedCopyReplacesNothing()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
-        QSKIP("restoring from the program is for the embedded file");
+    EMBEDDED_FILE_ONLY();
     QFETCH(QString, kind);
     QFETCH(QString, message);
     OPEN_TEST_DATABASE(db);
@@ -424,8 +432,7 @@ void TestBackup::refusedCopyReplacesNothing()
 
 void TestBackup::dumpRestoredWithTheClientReadsTheSame()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("mariadb"))
-        QSKIP("a dump is the server's backup");
+    SERVER_ONLY();
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(fillFixture(db.connection()));
     DB_VERIFY(db->exec(QStringLiteral("UPDATE receptionvisitor SET description = 'back\\\\slash ''quote'' \"double\"', birthdate = '1980-02-29', "
@@ -475,8 +482,7 @@ void TestBackup::dumpRestoredWithTheClientReadsTheSame()
 
 void TestBackup::dumpWithoutToolsSaysWhatToDo()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("mariadb"))
-        QSKIP("a dump is the server's backup");
+    SERVER_ONLY();
     OPEN_TEST_DATABASE(db);
     const QString target = m_folder.filePath(QStringLiteral("no-tools.sql"));
     QTemporaryDir emptyBin;
@@ -496,8 +502,7 @@ void TestBackup::dumpWithoutToolsSaysWhatToDo()
 
 void TestBackup::dumpPasswordNeverOnTheCommandLine()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("mariadb"))
-        QSKIP("a dump is the server's backup");
+    SERVER_ONLY();
     OPEN_TEST_DATABASE(db);
     // A stand-in mariadb-dump that records what it was given.
     QTemporaryDir bin;
@@ -550,8 +555,7 @@ void TestBackup::dumpPasswordNeverOnTheCommandLine()
 
 void TestBackup::dumpLogsInWithTheConnectionsPassword()
 {
-    if (TestDatabase::currentBackend() != QLatin1String("mariadb"))
-        QSKIP("a dump is the server's backup");
+    SERVER_ONLY();
     OPEN_TEST_DATABASE(db);
     DB_VERIFY(fillFixture(db.connection()));
     // Quotes, a backslash and a space: what the option file must carry unchanged to the real tool.
