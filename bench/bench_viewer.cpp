@@ -8,6 +8,7 @@
 //
 // Needs a QApplication (widgets) on the offscreen platform; without one it is skipped.
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "Clock.h"
 #include "ErrorHandler.h"
@@ -26,35 +27,17 @@ const QDateTime kWednesday(QDate(2022, 7, 13), QTime(12, 0));
 
 // The data module on the bench database and the clock on kWednesday for one run; guarded
 // failures end the run as errors instead of opening a box.
-class ListDesk {
+// A reused database gets the indexes of this version, as a desk's would.
+TZConnection &withSchema(TZConnection &db)
+{
+    ensureSchema(db);
+    return db;
+}
+
+class ListDesk : public BenchDesk {
 public:
-    explicit ListDesk(TZConnection &db)
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw EMError(QStringLiteral("the list needs a QApplication (main: QApplication with -platform offscreen)"));
-        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
-        ensureSchema(db); // a reused database gets the indexes of this version, as a desk's would
-        ReceptionDMUnit_Initialize();
-        ReceptionDM->SetZConnection(&db);
-        SetNow(kWednesday);
-    }
-    ~ListDesk()
-    {
-        SetNow({});
-        ReceptionDMUnit_Finalize();
-        SetGeneralErrorHandler({});
-    }
-    ListDesk(const ListDesk &) = delete;
-    ListDesk &operator=(const ListDesk &) = delete;
-
-    void throwIfFailed() const
-    {
-        if (!m_errors.isEmpty())
-            throw EMError(m_errors.first());
-    }
-
-private:
-    QStringList m_errors;
+    explicit ListDesk(TZConnection &db) : BenchDesk(withSchema(db)) { SetNow(kWednesday); }
+    ~ListDesk() { SetNow({}); }
 };
 
 // The statement the list opens for the week, read from the list itself.

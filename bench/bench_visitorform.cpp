@@ -10,6 +10,7 @@
 //
 // Both need a QApplication (widgets) on the offscreen platform; without one they are skipped.
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
@@ -30,39 +31,9 @@ namespace {
 
 const QString kSelectVisitors = QStringLiteral("SELECT * FROM receptionvisitor");
 
-// The data module on the bench database for one run; guarded failures end the run as errors
-// instead of opening a box.
-class VisitorDesk {
-public:
-    explicit VisitorDesk(TZConnection &db)
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw EMError(QStringLiteral("the form needs a QApplication (main: QApplication with -platform offscreen)"));
-        SetGeneralErrorHandler([this](const QString &message) { m_errors << message; });
-        ReceptionDMUnit_Initialize();
-        ReceptionDM->SetZConnection(&db);
-    }
-    ~VisitorDesk()
-    {
-        ReceptionDMUnit_Finalize();
-        SetGeneralErrorHandler({});
-    }
-    VisitorDesk(const VisitorDesk &) = delete;
-    VisitorDesk &operator=(const VisitorDesk &) = delete;
-
-    void throwIfFailed() const
-    {
-        if (!m_errors.isEmpty())
-            throw EMError(m_errors.first());
-    }
-
-private:
-    QStringList m_errors;
-};
-
 void openVisitorForm(benchmark::State &state, TZConnection &db)
 {
-    VisitorDesk desk(db);
+    BenchDesk desk(db);
     TDataSet &visitors = *ReceptionDM->ReceptionVisitorZQ;
     qint64 rows = 0;
     for (auto _ : state) {
@@ -123,7 +94,7 @@ int firstMatch(const std::vector<Names> &names, const Names &wanted)
 
 void quickSearch(benchmark::State &state, TZConnection &db)
 {
-    VisitorDesk desk(db);
+    BenchDesk desk(db);
     const std::vector<Names> names = readNames(db);
     const int row = searchedRow(names);
     TReceptionVisitorForm form;

@@ -2,7 +2,10 @@
 //     build/bin/morvane_formshots [output folder]     (default: formshots/)
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
+#include "ApplicationLocale.h"
+#include "Dialogs.h"
 #include "ReceptionDMUnit.h"
+#include "ReceptionDetailUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionOptionsUnit.h"
@@ -34,9 +37,14 @@ void fillSampleData(TZConnection &db)
                                  {"Jelena", "Đorđević", "Novi Sad", "1205985805022"},
                                  {"Marko", "Ilić", "Niš", "2307978730033"},
                                  {"Ana", "Petrović", "Kragujevac", "0902001715044"}};
-    for (const auto &v : visitors)
-        db.exec("INSERT INTO receptionvisitor (firstname, lastname, city, personalcode, rebatepercent) VALUES (?, ?, ?, ?, 0)",
-                {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[3])});
+    int n = 0;
+    for (const auto &v : visitors) {
+        const QDate born(1978 + 7 * n, 12 - n, 28 - n);
+        ++n;
+        db.exec("INSERT INTO receptionvisitor (firstname, lastname, city, personalcode, birthdate, rebatepercent) "
+                "VALUES (?, ?, ?, ?, ?, 0)",
+                {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[3]), born});
+    }
     for (int floor = 1; floor <= 2; ++floor)
         for (int n = 1; n <= 4; ++n)
             db.exec("INSERT INTO receptionroom (floor, number, description, defaultcapacity, maxcapacity, roomsnumber) "
@@ -69,6 +77,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    SetupApplicationLocale();
     const QString out = app.arguments().value(1, QStringLiteral("formshots"));
     QDir().mkpath(out);
 
@@ -92,7 +101,24 @@ int main(int argc, char **argv)
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"visitors", [] { return new TReceptionVisitorForm; }},
+        {"rooms-new-row", [] {
+             auto *form = new TReceptionRoomForm;
+             ReceptionDM->ReceptionRoomZQ->Append(); // the indicator's new-row mark
+             return form;
+         }},
+        {"date-picker", [] {
+             auto *picker = new TDatePickerForm(false);
+             picker->SetValue(QDateTime(QDate(2024, 2, 10), QTime(0, 0)));
+             return picker;
+         }},
         {"options-dialog", [] { return new TOptionsForm; }},
+        {"document-editor", [] { // the second sample document, a reservation
+             TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+             documents.Close();
+             documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = 2")));
+             documents.Open();
+             return new TReceptionDetailForm(nullptr);
+         }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
         {"backup", [&] {
              return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Backup, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
@@ -111,6 +137,7 @@ int main(int argc, char **argv)
         widget->grab().save(file);
         log << file << '\n';
     }
+    ReceptionDM->ReceptionRoomZQ->Cancel();
     ReceptionDMUnit_Finalize();
     return 0;
 }

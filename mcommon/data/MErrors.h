@@ -18,16 +18,19 @@ private:
 // A statement the database refused or could not run. Carries the driver's text and the statement.
 class EDatabaseError : public EMError {
 public:
-    EDatabaseError(const QString &driverMessage, const QString &statement)
+    EDatabaseError(const QString &driverMessage, const QString &statement, const QString &nativeCode = {})
         : EMError(statement.isEmpty() ? driverMessage
                                       : driverMessage + QStringLiteral("\n\n") + statement),
-          m_driverMessage(driverMessage), m_statement(statement) {}
+          m_driverMessage(driverMessage), m_statement(statement), m_nativeCode(nativeCode) {}
     QString driverMessage() const { return m_driverMessage; }
     QString statement() const { return m_statement; }
+    // The database's own error number ("1213", "5"), or empty: lets a caller retry a deadlock.
+    QString nativeCode() const { return m_nativeCode; }
 
 private:
     QString m_driverMessage;
     QString m_statement;
+    QString m_nativeCode;
 };
 
 // Misuse of a dataset: a field set while browsing, an unknown field, a missing column on open.

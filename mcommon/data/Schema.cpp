@@ -93,6 +93,15 @@ const Table kTables[] = {
       {"price", "double", "NOT NULL"},
       {"taxid", "bigint"}},
      {"FOREIGN KEY (receptionroomid) REFERENCES receptionroom (receptionroomid) ON DELETE CASCADE"}},
+    // Bookings between desks: a booking writes the row of each room it checks (and of the
+    // document type it numbers) before it counts, so two desks booking one room take turns.
+    // A write, not a locking read, so that it also holds across the nodes of a cluster.
+    {"receptionroomlock",
+     {{"receptionroomid", "bigint", "NOT NULL"}, {"lockcount", "bigint", "NOT NULL DEFAULT 0"}},
+     {"PRIMARY KEY (receptionroomid)"}},
+    {"receptionnumberlock",
+     {{"receptiondocumenttype", "text:1", "NOT NULL"}, {"lockcount", "bigint", "NOT NULL DEFAULT 0"}},
+     {"PRIMARY KEY (receptiondocumenttype)"}},
 };
 
 struct Index {

@@ -2,7 +2,9 @@
 
 #include "MErrors.h"
 
+#include <QCollator>
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -641,6 +643,7 @@ void TDataSet::applySort()
         int index;
         TFieldKind kind;
         bool descending;
+        std::vector<QCollatorSortKey> text; // a text key's collation keys, by storage row
     };
     std::vector<Key> keys;
     for (const QString &part : m_sortedFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -649,18 +652,35 @@ void TDataSet::applySort()
         const QString dir = words.value(1).toUpper();
         if (words.size() > 2 || (!dir.isEmpty() && dir != QLatin1String("ASC") && dir != QLatin1String("DESC")))
             throw EDataSetError(tr("Neispravan redosled sortiranja: \"%1\".").arg(part.trimmed()));
-        keys.push_back({f.Index(), f.Kind(), dir == QLatin1String("DESC")});
+        keys.push_back({f.Index(), f.Kind(), dir == QLatin1String("DESC"), {}});
     }
     const int current = m_cursor >= 0 ? m_order[size_t(m_cursor)] : -1;
     const size_t w = stride();
     const QVariant *rows = m_values.constData();
+    const size_t storedRows = w > 0 ? size_t(m_values.size()) / w : 0;
+    // Text as the clerk reads it: the locale's letter order (Serbian: č, ć, đ, š, ž in their
+    // places), case aside, and numbers within texts by their value. Each text is turned into
+    // its collation key once, not at every comparison.
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    for (Key &k : keys) {
+        if (k.kind != TFieldKind::String)
+            continue;
+        k.text.reserve(storedRows);
+        for (size_t r = 0; r < storedRows; ++r)
+            k.text.push_back(collator.sortKey(rows[r * w + size_t(k.index)].toString()));
+    }
     if (keys.empty()) {
         std::sort(m_order.begin(), m_order.end());
     } else {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (const Key &k : keys) {
-                const int c = compareValues(rows[size_t(a) * w + size_t(k.index)],
-                                            rows[size_t(b) * w + size_t(k.index)], k.kind);
+                const QVariant &x = rows[size_t(a) * w + size_t(k.index)];
+                const QVariant &y = rows[size_t(b) * w + size_t(k.index)];
+                const int c = k.text.empty() || x.isNull() || y.isNull()
+                    ? compareValues(x, y, k.kind)
+                    : k.text[size_t(a)].compare(k.text[size_t(b)]);
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;
             }

@@ -204,7 +204,7 @@ void TZConnection::fail(const QSqlError &error, const QString &statement) const
         text = error.driverText();
     if (text.isEmpty())
         text = tr("Nepoznata greška baze.");
-    throw EDatabaseError(text, statement);
+    throw EDatabaseError(text, statement, error.nativeErrorCode());
 }
 
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)

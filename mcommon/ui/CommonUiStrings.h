@@ -16,6 +16,8 @@ inline constexpr char _CMN_UI_UNKNOWN_ERROR[] = "Nepoznata greška.";
 inline constexpr char _CMN_UI_PICK_DATE[] = "Izbor datuma";
 inline constexpr char _CMN_UI_PICK_DATE_TIME[] = "Izbor datuma i vremena";
 inline constexpr char _CMN_UI_TIME[] = "Vreme:";
+// %1 the field's caption, %2 the text typed into it.
+inline constexpr char _CMN_UI_NOT_A_DATE[] = "\"%1\": \"%2\" nije datum. Upišite datum kao dd.MM.gggg, na primer 31.05.2024.";
 
 // Navigator button hints, first to cancel.
 inline constexpr char _CMN_UI_NAV_FIRST[] = "Prvi slog";

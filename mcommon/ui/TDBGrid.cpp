@@ -1,6 +1,9 @@
 #include "TDBGrid.h"
 
+#include "CommonStrings.h"
+#include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "Fonts.h"
 #include "MErrors.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -59,6 +63,8 @@ protected:
         if (kind == TDBGridModel::NoIndicator)
             return;
         painter->save();
+        // the base leaves the painter clipped to nothing; the mark belongs inside the section
+        painter->setClipRect(rect);
         painter->setRenderHint(QPainter::Antialiasing);
         const QColor ink = palette().color(QPalette::ButtonText);
         painter->setPen(QPen(ink, 1.2));
@@ -134,8 +140,12 @@ protected:
                     m_grid->editorEnter(editor);
                     return true;
                 }
-            } else if (event->type() == QEvent::FocusOut && m_grid->holdsFocusChange()) {
-                return false;
+            } else if (event->type() == QEvent::FocusOut) {
+                if (m_grid->holdsFocusChange())
+                    return false;
+                // Qt's own handling commits and closes the editor; a refusal keeps it (closeEditor)
+                QScopedValueRollback<bool> leaving(m_grid->m_focusLeaving, true);
+                return QStyledItemDelegate::eventFilter(object, event);
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -150,10 +160,7 @@ private:
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent), m_model(new TDBGridModel(this)), m_delegate(new TDBGridDelegate(this))
 {
-    QFont f = font();
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    f.setPointSize(8);
-    setFont(f);
+    setFont(formFont());
 
     setVerticalHeader(new TDBGridIndicator(this));
     setItemDelegate(m_delegate);
@@ -269,9 +276,30 @@ int TDBGrid::widthFor(const TDBGridColumn &column) const
 {
     if (column.Width() > 0)
         return column.Width();
-    if (const TField *field = column.Field())
-        return field->DisplayWidth() * fontMetrics().averageCharWidth() + kCellPadding;
-    return horizontalHeader()->defaultSectionSize();
+    const TField *field = column.Field();
+    if (!field)
+        return horizontalHeader()->defaultSectionSize();
+    // Wide enough for the whole title, with room for a sort arrow, and for the widest value.
+    QHeaderView *titles = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(titles);
+    option.text = column.Title();
+    option.section = column.Index();
+    const int titleWidth = titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), titles).width()
+        + titles->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles)
+        + titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    const int margins = std::max(kCellPadding, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1));
+    int valueWidth = field->DisplayWidth() * fontMetrics().averageCharWidth();
+    // A date or time has a fixed shape: measure one formatted as this field formats it.
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58, 58));
+    QVariant sample;
+    if (field->Kind() == TFieldKind::Date)
+        sample = widest.date();
+    else if (field->Kind() == TFieldKind::DateTime)
+        sample = widest;
+    if (sample.isValid())
+        valueWidth = std::max(valueWidth, fontMetrics().horizontalAdvance(field->formatValue(sample, true)));
+    return std::max(titleWidth, valueWidth + margins);
 }
 
 void TDBGrid::applyColumnWidths()
@@ -392,6 +420,8 @@ QWidget *TDBGrid::createCellEditor(QWidget *parent, const QModelIndex &index)
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr); // typed text stays as typed; no completion behind the clerk's back
         combo->setFrame(false);
+        if (field->Kind() == TFieldKind::String && field->Size() > 0)
+            combo->lineEdit()->setMaxLength(field->Size());
         editor = combo;
     } else {
         auto *line = new QLineEdit(parent);
@@ -434,6 +464,12 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
     if (!field)
         return;
     const QString text = editorText(editor);
+    if (m_focusLeaving && editor == m_reportedEditor && text == m_refusedText) {
+        // the same text, refused already: it stays in its editor without a second message
+        m_commitRefused = true;
+        m_refusedEditor = editor;
+        return;
+    }
     bool written = false;
     {
         QScopedValueRollback<bool> committing(m_committing, true);
@@ -446,12 +482,52 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
     if (!written) {
         m_commitRefused = true;
         m_refusedEditor = editor;
+        m_reportedEditor = editor;
+        m_refusedText = text;
+    }
+}
+
+bool TDBGrid::editorModified() const
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(m_editor.data()))
+        return combo->lineEdit() && combo->lineEdit()->isModified();
+    if (const auto *line = qobject_cast<const QLineEdit *>(m_editor.data()))
+        return line->isModified();
+    return false;
+}
+
+bool TDBGrid::CloseQuery()
+{
+    TDataSet *ds = DataSet();
+    if (m_readOnly || !ds || !ds->Active() || (!ds->Editing() && !m_editor))
+        return true;
+    if (!ds->Modified() && !editorModified()) {
+        cancelRow();
+        return true;
+    }
+    switch (MessageDlg(QString::fromUtf8(_CMN_SAVE_CHANGES_PROMT), mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes: {
+        if (!CommitEditor())
+            return false;
+        bool posted = !ds->Editing();
+        if (!posted)
+            Guard([&] {
+                ds->Post();
+                posted = true;
+            });
+        return posted;
+    }
+    case mrNo:
+        cancelRow();
+        return true;
+    default:
+        return false;
     }
 }
 
 void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == m_refusedEditor) {
+    if (editor && editor == m_refusedEditor && hint != QAbstractItemDelegate::RevertModelCache) {
         m_refusedEditor = nullptr;
         editor->setFocus();
         return;
@@ -575,9 +651,8 @@ void TDBGrid::moveByTab(bool forward)
 
 void TDBGrid::focusMoved(QWidget *old, QWidget *now)
 {
-    if (!m_cancelOnExit || !old || !now || !contains(old) || contains(now))
-        return;
-    if (now->window() != window()) // a dialog over the form: the grid is not left
+    // to anything: another control, another window, or none (the form hides or loses focus)
+    if (!m_cancelOnExit || !old || !contains(old) || (now && contains(now)))
         return;
     if (m_editor) // a refused text keeps its editor, and its row
         return;

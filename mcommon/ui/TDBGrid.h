@@ -55,6 +55,12 @@ public:
     bool CommitEditor();
     // The open cell editor, or null.
     QWidget *CellEditor() const { return m_editor; }
+    // Settles the row before the grid's form closes, so nothing typed goes without the clerk's
+    // word: a row nobody typed into is cancelled; a changed row (or text typed into an open
+    // editor) asks the host's save question. Yes writes and posts it, No cancels it, Cancel
+    // keeps it. True when the form may close; false after Cancel or a refused Yes (the
+    // refusal shown once, the row kept as typed).
+    bool CloseQuery();
 
     // A double click on a cell; when set, a double click no longer opens an editor.
     std::function<void()> OnDblClick;
@@ -83,6 +89,7 @@ private:
     void editorDestroyed(QWidget *editor);
     void editorEnter(QWidget *editor);
     bool holdsFocusChange() const;
+    bool editorModified() const;
     void paintCellHook(QPainter *painter, const QRect &rect, const QModelIndex &index);
 
     void followCursor(int row);
@@ -104,6 +111,9 @@ private:
     TDBGridDelegate *m_delegate;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_refusedEditor; // its text was refused: closing it keeps it open
+    QPointer<QWidget> m_reportedEditor; // the editor whose text was last refused, and that text:
+    QString m_refusedText;              // focus leaving it does not report the same text again
+    bool m_focusLeaving = false;       // the editor is being committed because focus left it
     bool m_commitRefused = false;
     bool m_committing = false;
     int m_syncing = 0;

@@ -326,7 +326,8 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= ColumnCount())
             return {};
-        if (role == Qt::DisplayRole)
+        // the tip shows a title that a given narrow width cuts
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return Column(section).Title();
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignLeft | Qt::AlignVCenter);

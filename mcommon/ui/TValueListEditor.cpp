@@ -143,6 +143,7 @@ public:
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->addItems(props.PickList);
+            combo->setCompleter(nullptr); // a typed letter stays a letter, never another stored value
             connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
             return combo;
         }
@@ -195,6 +196,10 @@ public:
             emit commitData(static_cast<QWidget *>(object)); // the hook reads what is typed
             if (!m_owner->keyDown(static_cast<QKeyEvent *>(event)))
                 return true;
+            if (m_owner->opensEditButton(static_cast<QKeyEvent *>(event))) {
+                m_owner->editButtonClicked(static_cast<QWidget *>(object));
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -349,6 +354,12 @@ void TValueListEditor::keyPressEvent(QKeyEvent *event)
     // filter ran the hook already.
     if (state() != QAbstractItemView::EditingState && !keyDown(event))
         return;
+    if (state() != QAbstractItemView::EditingState && opensEditButton(event)) {
+        event->accept();
+        if (OnEditButtonClick)
+            Guard([this] { OnEditButtonClick(); });
+        return;
+    }
     const QEvent *outer = std::exchange(m_keyInGrid, event);
     QTableView::keyPressEvent(event);
     m_keyInGrid = outer;
@@ -360,6 +371,16 @@ void TValueListEditor::currentChanged(const QModelIndex &current, const QModelIn
     // The key column is only a caption: the value of the row is what is current.
     if (current.isValid() && current.column() == 0)
         setCurrentIndex(m_model->index(current.row(), 1));
+}
+
+bool TValueListEditor::opensEditButton(const QKeyEvent *event) const
+{
+    // The keys that open a drop-down open the ellipsis button's picker too.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool key = (event->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+        || (event->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+    const int row = Row();
+    return key && row >= 0 && m_model->rows[size_t(row)]->props.EditStyle == esEllipsis;
 }
 
 void TValueListEditor::editButtonClicked(QWidget *editor)

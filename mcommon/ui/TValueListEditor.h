@@ -1,7 +1,8 @@
 #pragma once
 // A grid of key/value rows: the key column shows each row's caption and cannot be edited, the
 // value column is typed into. A row's properties choose its editor: a drop-down of a pick list
-// that can still be typed into, or an edit with an ellipsis button that runs OnEditButtonClick.
+// that can still be typed into, or an edit with an ellipsis button that runs OnEditButtonClick
+// (F4 and Alt+Down press it from the keyboard).
 
 #include <QStringList>
 #include <QTableView>
@@ -65,6 +66,7 @@ private:
     friend class TValueListDelegate;
     bool keyDown(QKeyEvent *event); // false: consumed
     void editButtonClicked(QWidget *editor);
+    bool opensEditButton(const QKeyEvent *event) const; // F4 or Alt+Down on an ellipsis row
     void scheduleRefresh();
 
     TValueListModel *m_model;

@@ -3,6 +3,7 @@
 list(APPEND MCOMMON_UI_SOURCES
   ui/CommonUiStrings.h
   ui/Fonts.h
+  ui/ApplicationLocale.cpp ui/ApplicationLocale.h
   ui/ErrorHandler.cpp ui/ErrorHandler.h
   ui/Dialogs.cpp ui/Dialogs.h
   ui/TDataLinks.cpp ui/TDataLinks.h

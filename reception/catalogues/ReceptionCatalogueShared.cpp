@@ -7,6 +7,7 @@
 #include "ReceptionRegistration.h"
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
+#include "TDataSet.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -86,10 +87,40 @@ TReceptionCatalogueForm::~TReceptionCatalogueForm()
     delete ApplicationEvents;
 }
 
+void TReceptionCatalogueForm::SetCatalogueGrid(TDBGrid *grid)
+{
+    m_grid = grid;
+    grid->installEventFilter(this);
+}
+
+bool TReceptionCatalogueForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Browsing, Enter on the grid takes its row as a double-click does; while a row is being
+    // typed it goes on to the grid, which posts it.
+    if (watched == m_grid && event->type() == QEvent::KeyPress && PickerMode() && !m_rows.Editing()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Guard([this] { OKButtonClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TReceptionCatalogueForm::done(int result)
 {
+    bool mayClose = false;
+    Guard([&] { mayClose = FormCloseQuery(); });
+    if (!mayClose)
+        return;
     Guard([this] { FormClose(); });
     QDialog::done(result);
+}
+
+bool TReceptionCatalogueForm::FormCloseQuery()
+{
+    return !m_grid || m_grid->CloseQuery();
 }
 
 void TReceptionCatalogueForm::FormClose()
@@ -99,7 +130,13 @@ void TReceptionCatalogueForm::FormClose()
 
 void TReceptionCatalogueForm::OKButtonClick()
 {
-    if (m_rows.RecordCount() == 0)
+    // Only a stored row can be picked: a row still being typed is posted first (a refusal
+    // shows and keeps the form open); a new row nobody typed into is dropped, not picked.
+    if (m_grid && !m_grid->CommitEditor())
+        return;
+    const bool untouchedNewRow = m_rows.State() == TDataSetState::Insert && !m_rows.Modified();
+    m_rows.CheckBrowseMode();
+    if (untouchedNewRow || m_rows.RecordCount() == 0)
         return;
     FSelected = true;
     accept();

@@ -32,8 +32,11 @@ public:
     void OKButtonClick(); // nothing while there is no row
     void CloseButtonClick();
     void ApplicationEventsMessage(TMessage &msg, bool &handled);
-    // Every close (the buttons, Esc, the close box) passes here and runs FormClose first.
+    // Every close (the buttons, Esc, the close box) passes here: FormCloseQuery may keep the
+    // form open, then FormClose runs.
     void done(int result) override;
+    // A row still being typed asks the save question (TDBGrid::CloseQuery).
+    bool FormCloseQuery();
     bool PickerMode() const;
 
     // Shows form as a picker. True when a row was accepted: read has run on it, before the
@@ -43,10 +46,14 @@ public:
 protected:
     TReceptionCatalogueForm(QWidget *owner, TDataSet &rows);
     ~TReceptionCatalogueForm() override;
+    // The form's grid: settled before OK and every close; in picker mode Enter on it accepts.
+    void SetCatalogueGrid(TDBGrid *grid);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool FSelected = false;
 
 private:
     TDataSet &m_rows;
+    TDBGrid *m_grid = nullptr;
 };
 
 // Makes grid the console's active grid, runs the Print wizard with "title:" and the title,

@@ -104,6 +104,11 @@ void TReceptionRoomAttributeForm::FormCreate()
 
 void TReceptionRoomAttributeForm::done(int result)
 {
+    // Attributes still being typed ask the save question before the form goes.
+    bool mayClose = false;
+    Guard([&] { mayClose = ReceptionRoomAttributeDBG->CloseQuery(); });
+    if (!mayClose)
+        return;
     Guard([this] { FormClose(); });
     QDialog::done(result);
 }

@@ -27,6 +27,7 @@ public:
     void PrintButtonClick();
     void ApplicationEventsMessage(TMessage &msg, bool &handled);
 
-    // Every close (the button, Esc, the close box) passes here and runs FormClose first.
+    // Every close (the button, Esc, the close box) passes here: attributes still being typed
+    // ask the save question and may keep the form open, then FormClose runs.
     void done(int result) override;
 };

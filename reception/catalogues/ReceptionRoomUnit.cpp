@@ -86,6 +86,7 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm
     GuardedConnect(AttributeButton, &QPushButton::clicked, this, &TReceptionRoomForm::AttributeButtonClick);
     GuardedConnect(PriceButton, &QPushButton::clicked, this, &TReceptionRoomForm::PriceButtonClick);
     GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionRoomForm::PrintButtonClick);
+    SetCatalogueGrid(ReceptionRoomDBG);
     ReceptionRoomDBG->OnDblClick = Guarded([this] { ReceptionRoomDBGDblClick(); });
     Guard([this] { FormCreate(); });
 }

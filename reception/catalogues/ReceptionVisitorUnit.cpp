@@ -130,6 +130,7 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner)
 
     GuardedConnect(SearchButton, &QPushButton::clicked, this, &TReceptionVisitorForm::SearchButtonClick);
     GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionVisitorForm::PrintButtonClick);
+    SetCatalogueGrid(ReceptionVisitorDBG);
     ReceptionVisitorDBG->OnDblClick = Guarded([this] { ReceptionVisitorDBGDblClick(); });
     Guard([this] { FormCreate(); });
 }

@@ -5,11 +5,14 @@
 #include "CommonStrings.h"
 #include "Formatting.h"
 #include "MErrors.h"
+#include "ReceptionBookingUnit.h"
 #include "ReceptionRegistration.h"
+#include "ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TDBIniFile.h"
 
 #include <QPainter>
+#include <QSqlQuery>
 
 TReceptionDM *ReceptionDM = nullptr;
 
@@ -296,28 +299,128 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
         {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), start.toString(QStringLiteral("yyyy-MM-dd")),
          end.toString(QStringLiteral("yyyy-MM-dd"))}));
     count.Open();
-    const int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
+    int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
     count.Close();
 
-    w = FormatFloat(w, n);
+    // Count plus one repeats a stored number once a document of the period was deleted: the
+    // next counter that is free is proposed instead.
+    QString result = formatDocNum(w, n, date);
+    for (;;) {
+        if (!ReceptionDocNumTaken(type, result, 0))
+            return result;
+        const QString next = formatDocNum(w, ++n, date);
+        if (next == result)
+            return result; // the pattern does not show the counter: nothing else to offer
+        result = next;
+    }
+}
+
+QString TReceptionDM::formatDocNum(const QString &pattern, int counter, const QDateTime &date)
+{
+    QString w = FormatFloat(pattern, counter);
     w.replace(QLatin1String("{z}"), QLatin1String("."));
     QString result = FormatDateTime(w, date);
     result.replace(QLatin1String("{x}"), QLatin1String("/"));
     return result;
 }
 
+bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId)
+{
+    return ZConnection()
+               ->scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
+                                       "AND receptiondocumentid <> ?"),
+                        {type, number, exceptDocumentId})
+               .toLongLong()
+           > 0;
+}
+
 qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
 {
-    const QString condition = QStringLiteral("receptiondocumentid=%1").arg(documentId);
     TZConnection *conn = ZConnection();
     if (!conn)
         throw EDatabaseError(tr("Modul podataka nema vezu sa bazom."), {});
-    // One unit of work: a failed copy of the rooms leaves no document without them.
-    TTransaction tx(*conn);
-    if (CopyDataSet(QStringLiteral("receptiondocument"), condition, overrides, {}) == 0)
-        return 0; // no such document: nothing was copied, and no key of some other insert is returned
-    const qint32 newId = GetLastInsertID();
-    CopyDataSet(QStringLiteral("receptiondocumentitem"), condition, {QStringLiteral("receptiondocumentid=%1").arg(newId)}, {});
-    tx.Commit();
+    // One booking: the new document numbers its type and holds the rooms like any other store,
+    // so a copy can neither double-book a room nor store what a post would refuse.
+    qint32 newId = 0;
+    RunBooking(*conn, [&](TBooking &booking) {
+        newId = 0;
+        const TTableInfo &info = conn->tableInfo(QStringLiteral("receptiondocument"));
+        QSqlQuery source = conn->exec(QStringLiteral("SELECT * FROM receptiondocument WHERE receptiondocumentid = ?"), {documentId});
+        if (!source.next())
+            return false; // no such document: nothing is copied
+        QHash<QString, QVariant> row;
+        for (const QString &column : info.columns)
+            row.insert(column, source.value(column));
+        source.finish();
+        for (const QString &entry : overrides) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            const QString column = eq < 0 ? QString() : info.column(entry.left(eq).trimmed());
+            if (column.isEmpty())
+                throw EDataSetError(tr("\"%1\" ne navodi kolonu tabele \"%2\".").arg(entry, info.name));
+            if (column == info.keyColumn)
+                throw EDataSetError(tr("Ključ \"%1\" dodeljuje baza.").arg(column));
+            row.insert(column, entry.mid(eq + 1));
+        }
+        // Values as the documents dataset would hold them, checked as its post checks them.
+        for (TField *field : ReceptionDocumentZQ->Fields())
+            if (const QString column = info.column(field->FieldName()); !column.isEmpty() && column != info.keyColumn)
+                row[column] = field->coerce(row.value(column));
+        const QString type = row.value(info.column(QStringLiteral("receptiondocumenttype"))).toString();
+        const QDateTime arrival = row.value(info.column(QStringLiteral("arrivaldate"))).toDateTime();
+        const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
+        if (!type.isEmpty())
+            booking.LockNumbering(type);
+        QList<qint32> rooms;
+        QSqlQuery items = conn->exec(QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ? "
+                                                    "ORDER BY receptiondocumentitemid"),
+                                     {documentId});
+        while (items.next())
+            rooms << items.value(0).toInt();
+        items.finish();
+        booking.LockRooms(rooms);
+        validateDocumentRow(row, info);
+        for (qint32 room : rooms)
+            if (CountRoomConflicts(*conn, 0, type, arrival, departure, room) > 0) {
+                newId = kRoomNotAvailable;
+                return false;
+            }
+        QStringList columns;
+        QVariantList values;
+        for (const QString &column : info.columns)
+            if (column != info.keyColumn) {
+                columns << column;
+                values << row.value(column);
+            }
+        conn->exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
+                       .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+                   values);
+        newId = GetLastInsertID();
+        for (qint32 room : rooms)
+            conn->exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                       {newId, room});
+        return true;
+    });
     return newId;
+}
+
+void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, const TTableInfo &info)
+{
+    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
+    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
+    auto value = [&](TField *field) { return row.value(info.column(field->FieldName())); };
+    for (TField *field : ReceptionDocumentZQ->Fields()) {
+        if (!field->Required() || info.column(field->FieldName()).isEmpty())
+            continue;
+        const QVariant v = value(field);
+        if (v.isNull() || (field->Kind() == TFieldKind::String && v.toString().isEmpty()))
+            throw EValidationError(required.arg(field->DisplayLabel()));
+    }
+    const QString type = value(ReceptionDocumentZQreceptiondocumenttype).toString();
+    if (ReceptionDocNumTaken(type, value(ReceptionDocumentZQnumber).toString(), 0))
+        throw EValidationError(invalid.arg(ReceptionDocumentZQnumber->DisplayLabel()));
+    for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
+        if (!value(date).toDateTime().isValid())
+            throw EValidationError(invalid.arg(date->DisplayLabel()));
+    if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
+        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));
 }

@@ -8,6 +8,7 @@
 #include "TZQuery.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QList>
 
@@ -105,8 +106,14 @@ public:
     QString ReceptionChangeSQLCondition(const QString &condition) const;
     void LoadOptions();
     void SaveOptions();
+    // Never a number already stored for the type.
     QString GetReceptionDocNum(const QString &type, const QDateTime &date);
+    // Another document of the type (any but exceptDocumentId) holds the number.
+    bool ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId);
+    // The new document's key; 0 when there is no such document, kRoomNotAvailable when a room
+    // of it is taken for the new type (then nothing is copied).
     qint32 CopyReceptionDocument(qint32 documentId, const TStringArr &overrides);
+    static constexpr qint32 kRoomNotAvailable = -1;
 
     bool TestDocumentNumber(TField &field);
     bool TestRoomNumber(TField &field);
@@ -121,6 +128,10 @@ protected:
 
 private:
     TZQuery *makeQuery(const char *name, const QStringList &sql);
+    static QString formatDocNum(const QString &pattern, int counter, const QDateTime &date);
+    // The checks of a document post, on a row that is not in the dataset: required values,
+    // a number free for the type, valid dates, a visitor. Throws EValidationError.
+    void validateDocumentRow(const QHash<QString, QVariant> &row, const TTableInfo &info);
     QString m_docNumFmt;
 };
 

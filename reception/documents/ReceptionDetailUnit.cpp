@@ -1,6 +1,368 @@
 #include "ReceptionDetailUnit.h"
 
-TReceptionDetailForm::TReceptionDetailForm(QWidget *owner)
-    : TCustomDetailForm(owner)
+#include "CommonFunctions.h"
+#include "CommonStrings.h"
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "ReceptionBookingUnit.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionResourceString.h"
+#include "ReceptionRoomAvailabilityUnit.h"
+#include "ReceptionRoomUnit.h"
+#include "ReceptionVisitorUnit.h"
+#include "TActionList.h"
+#include "TDBEdit.h"
+#include "TDBGrid.h"
+#include "TDataLinks.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+TZQuery &documents()
 {
+    return *ReceptionDM->ReceptionDocumentZQ;
+}
+
+TZQuery &rooms()
+{
+    return *ReceptionDM->ReceptionDocumentItemZQ;
+}
+
+TZConnection &connection()
+{
+    TZConnection *conn = ReceptionDM->ZConnection();
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("Modul podataka nema vezu sa bazom."), {});
+    return *conn;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *caption, int left, int top)
+{
+    auto *l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+TDBEdit *edit(QWidget *parent, const char *name, const char *field, QRect geometry)
+{
+    auto *e = new TDBEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->SetDataSource(ReceptionDM->ReceptionDocumentDS);
+    e->SetDataField(QLatin1String(field));
+    e->setGeometry(geometry);
+    return e;
+}
+
+// Shown only: read-only, in the colour of a button face, skipped by Tab.
+void showOnly(TDBEdit *e)
+{
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    e->setPalette(p);
+}
+
+QPushButton *button(QWidget *parent, const char *name, TAction *action, QRect geometry)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    BindButton(b, action);
+    return b;
+}
+
+} // namespace
+
+TReceptionDetailForm::TReceptionDetailForm(QWidget *owner) : TCustomDetailForm(owner)
+{
+    setObjectName(QStringLiteral("ReceptionDetailForm"));
+    TReceptionDM &dm = *ReceptionDM;
+
+    ArrivalDateAction = &ActionList->Add(QStringLiteral("ArrivalDateAction"), QStringLiteral("..."));
+    DepartureDateAction = &ActionList->Add(QStringLiteral("DepartureDateAction"), QStringLiteral("..."));
+    VisitorAction = &ActionList->Add(QStringLiteral("VisitorAction"), QStringLiteral("..."));
+    AddRoomAction = &ActionList->Add(QStringLiteral("AddRoomAction"), QStringLiteral("Dodaj sobu"));
+    DeleteRoomAction = &ActionList->Add(QStringLiteral("DeleteRoomAction"), QStringLiteral("Izbriši sobu"));
+    CopyAction = &ActionList->Add(QStringLiteral("CopyAction"), QStringLiteral("Kop&iraj"));
+
+    ArrivalDateAction->OnExecute = [this] { ArrivalDateActionExecute(); };
+    DepartureDateAction->OnExecute = [this] { DepartureDateActionExecute(); };
+    VisitorAction->OnExecute = [this] { VisitorActionExecute(); };
+    AddRoomAction->OnExecute = [this] { AddRoomActionExecute(); };
+    AddRoomAction->OnUpdate = [this](TAction &a) { AddRoomActionUpdate(a); };
+    DeleteRoomAction->OnExecute = [this] { DeleteRoomActionExecute(); };
+    DeleteRoomAction->OnUpdate = [this](TAction &a) { AddRoomActionUpdate(a); };
+    CopyAction->OnExecute = [this] { CopyActionExecute(); };
+    CopyAction->OnUpdate = [this](TAction &a) { CopyActionUpdate(a); };
+    CustomApply->OnExecute = [this] { CustomApplyExecute(); };
+    CustomApply->OnUpdate = [this](TAction &a) { CustomApplyUpdate(a); };
+    CustomOK->OnExecute = [this] { CustomOKExecute(); };
+    CustomCancel->OnExecute = [this] { CustomCancelExecute(); };
+
+    QWidget *page = GeneralTS;
+    Label7 = label(page, "Label7", "Broj*", 24, 20);
+    DBEdit1 = edit(page, "DBEdit1", "number", {24, 36, 140, 21});
+    Label1 = label(page, "Label1", "Datum dolaska*", 24, 68);
+    ArrivalDateDBE = edit(page, "ArrivalDateDBE", "arrivaldate", {24, 84, 140, 21});
+    ArrivalDateButton = button(page, "ArrivalDateButton", ArrivalDateAction, {168, 84, 21, 21});
+    Label2 = label(page, "Label2", "Datum odlaska*", 240, 68);
+    DepartureDateDBE = edit(page, "DepartureDateDBE", "departuredate", {240, 84, 140, 21});
+    DepartureDateButton = button(page, "DepartureDateButton", DepartureDateAction, {384, 84, 21, 21});
+    Label5 = label(page, "Label5", "Komentar", 24, 116);
+    DBEdit2 = edit(page, "DBEdit2", "comment", {24, 132, 380, 21});
+    Label3 = label(page, "Label3", "Posetilac*", 24, 164);
+    DBEdit3 = edit(page, "DBEdit3", "visitorname", {24, 180, 180, 21});
+    showOnly(DBEdit3);
+    PartnerButton = button(page, "PartnerButton", VisitorAction, {208, 180, 21, 21});
+    ReceptionDocumentItemDBG = new TDBGrid(page);
+    ReceptionDocumentItemDBG->setObjectName(QStringLiteral("ReceptionDocumentItemDBG"));
+    ReceptionDocumentItemDBG->SetDataSource(dm.ReceptionDocumentItemDS);
+    ReceptionDocumentItemDBG->SetReadOnly(true);
+    ReceptionDocumentItemDBG->AddColumn(QStringLiteral("ReceptionRoom"), 200);
+    ReceptionDocumentItemDBG->setGeometry(24, 220, 237, 121);
+    AddRoomButton = button(page, "AddRoomButton", AddRoomAction, {268, 220, 75, 25});
+    DeleteRoomButton = button(page, "DeleteRoomButton", DeleteRoomAction, {268, 248, 75, 25});
+    Label4 = label(page, "Label4", "Korisnik", 24, 352);
+    DBEdit4 = edit(page, "DBEdit4", "username", {24, 368, 140, 21});
+    showOnly(DBEdit4);
+    page->setMinimumSize(428, 400);
+
+    // Left on the bottom panel, outside its layout of OK, Cancel and Apply.
+    BottomPanel->setMinimumHeight(41);
+    CopyButton = button(BottomPanel, "CopyButton", CopyAction, {0, 8, 75, 25});
+
+    QWidget *order[] = {DBEdit1, ArrivalDateDBE, ArrivalDateButton, DepartureDateDBE, DepartureDateButton, DBEdit2,
+                        PartnerButton, ReceptionDocumentItemDBG, AddRoomButton, DeleteRoomButton,
+                        OKButton, CancelButton, ApplyButton, CopyButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    ActionList->WatchDataSource(dm.ReceptionDocumentDS);
+    ActionList->WatchDataSource(dm.ReceptionDocumentItemDS);
+
+    resize(sizeHint());
+    move(459, 133);
+    Guard([this] { FormCreate(); });
+    ActionList->UpdateActions();
+    ArrivalDateDBE->setFocus();
+}
+
+void TReceptionDetailForm::FormCreate()
+{
+    TReceptionDM &dm = *ReceptionDM;
+    setWindowTitle(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()));
+    if (documents().State() == TDataSetState::Insert) {
+        // Once, here: a later change of the arrival does not renumber the document.
+        FProposedFrom = dm.ReceptionDocumentZQarrivaldate->AsDateTime();
+        FProposedNumber = dm.GetReceptionDocNum(dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), FProposedFrom);
+        dm.ReceptionDocumentZQnumber->SetValue(FProposedNumber);
+    }
+    rooms().DisableControls();
+    const auto enable = qScopeGuard([] { rooms().EnableControls(); });
+    const qint32 key = documents().State() == TDataSetState::Insert ? -1 : dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
+    rooms().Close();
+    rooms().ParamByName(QStringLiteral("idreceptiondocument")).SetAsInteger(key);
+    rooms().Open();
+    rooms().First();
+}
+
+void TReceptionDetailForm::VisitorActionExecute()
+{
+    qint32 key = 0;
+    QString name;
+    if (!GetVisitor(key, name))
+        return;
+    if (documents().State() == TDataSetState::Browse)
+        documents().Edit();
+    ReceptionDM->ReceptionDocumentZQreceptionvisitorid->SetValue(key);
+    ReceptionDM->ReceptionDocumentZQvisitorname->SetValue(name);
+}
+
+void TReceptionDetailForm::pickDate(TDBEdit *edit)
+{
+    TField &field = *edit->Field();
+    QDateTime value = field.AsDateTime();
+    if (!GetDateTime(value))
+        return;
+    if (documents().State() == TDataSetState::Browse)
+        documents().Edit();
+    field.SetValue(value);
+    edit->Reset(); // the pick wins over text typed and not yet left
+}
+
+void TReceptionDetailForm::ArrivalDateActionExecute()
+{
+    pickDate(ArrivalDateDBE);
+}
+
+void TReceptionDetailForm::DepartureDateActionExecute()
+{
+    pickDate(DepartureDateDBE);
+}
+
+void TReceptionDetailForm::AddRoomActionExecute()
+{
+    qint32 roomKey = 0;
+    QString roomNumber;
+    if (!GetRoom(roomKey, roomNumber))
+        return;
+    TReceptionDM &dm = *ReceptionDM;
+    bool inserted = false;
+    // A failed store adds nothing: the row begun here goes again.
+    auto dropRow = qScopeGuard([&] {
+        if (inserted && rooms().Editing())
+            rooms().Cancel();
+    });
+    const bool stored = RunBooking(connection(), [&](TBooking &booking) {
+        booking.LockRooms({roomKey});
+        if (!CheckRoomDate(roomKey))
+            return false;
+        if (rooms().State() == TDataSetState::Browse) {
+            rooms().Insert();
+            inserted = true;
+        }
+        dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger());
+        dm.ReceptionDocumentItemZQreceptionroomid->SetValue(roomKey);
+        dm.ReceptionDocumentItemZQReceptionRoom->SetValue(roomNumber);
+        rooms().Post();
+        return true;
+    });
+    dropRow.dismiss();
+    if (!stored)
+        showRoomTaken();
+}
+
+void TReceptionDetailForm::DeleteRoomActionExecute()
+{
+    if (rooms().IsEmpty())
+        return;
+    rooms().Delete();
+}
+
+void TReceptionDetailForm::AddRoomActionUpdate(TAction &action)
+{
+    action.setEnabled(documents().State() == TDataSetState::Browse);
+}
+
+void TReceptionDetailForm::CustomApplyUpdate(TAction &action)
+{
+    action.setEnabled(!(documents().State() == TDataSetState::Browse && rooms().State() == TDataSetState::Browse));
+}
+
+bool TReceptionDetailForm::storeChecked()
+{
+    TReceptionDM &dm = *ReceptionDM;
+    FlushEdits(documents()); // the check reads the dates as typed
+    QList<qint32> keys;
+    const int roomField = dm.ReceptionDocumentItemZQreceptionroomid->Index();
+    for (int i = 0; i < rooms().RecordCount(); ++i)
+        keys << rooms().rowValue(i, roomField).toInt();
+    const bool stored = RunBooking(connection(), [&](TBooking &booking) {
+        const bool posting = documents().Editing();
+        const QString type = dm.ReceptionDocumentZQreceptiondocumenttype->AsString();
+        if (posting && !type.isEmpty())
+            booking.LockNumbering(type);
+        booking.LockRooms(keys);
+        if (!CheckRoomsDate())
+            return false;
+        if (posting) {
+            // The editor's own number, stored by another desk meanwhile: the next free one.
+            if (!FProposedNumber.isEmpty() && dm.ReceptionDocumentZQnumber->AsString() == FProposedNumber
+                && dm.ReceptionDocNumTaken(type, FProposedNumber, dm.ReceptionDocumentZQreceptiondocumentid->AsLargeInt())) {
+                FProposedNumber = dm.GetReceptionDocNum(type, FProposedFrom);
+                dm.ReceptionDocumentZQnumber->SetValue(FProposedNumber);
+            }
+            documents().Post();
+        }
+        if (rooms().Editing())
+            rooms().Post();
+        return true;
+    });
+    if (stored && documents().State() == TDataSetState::Browse)
+        FProposedNumber.clear();
+    return stored;
+}
+
+void TReceptionDetailForm::showRoomTaken()
+{
+    MessageDlg(QString::fromUtf8(_ROOM_DATE_ERR), mtWarning, mbOK);
+}
+
+void TReceptionDetailForm::CustomApplyExecute()
+{
+    if (!storeChecked())
+        showRoomTaken();
+}
+
+void TReceptionDetailForm::CustomOKExecute()
+{
+    CustomApply->Execute();
+    done(QDialog::Accepted);
+}
+
+void TReceptionDetailForm::CustomCancelExecute()
+{
+    documents().Cancel();
+    rooms().Cancel();
+    done(QDialog::Rejected);
+}
+
+void TReceptionDetailForm::FormCloseQuery(bool &canClose)
+{
+    if (!documents().Editing()) {
+        canClose = true;
+        return;
+    }
+    switch (MessageDlg(QString::fromUtf8(_CMN_SAVE_CHANGES_PROMT), mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes:
+        canClose = storeChecked();
+        if (!canClose)
+            showRoomTaken();
+        break;
+    case mrNo:
+        documents().Cancel();
+        rooms().Cancel();
+        canClose = true;
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+void TReceptionDetailForm::CopyActionUpdate(TAction &action)
+{
+    action.setEnabled(documents().State() == TDataSetState::Browse
+                      && ReceptionDM->ReceptionDocumentZQreceptiondocumenttype->AsString() == QLatin1String("R"));
+}
+
+void TReceptionDetailForm::CopyActionExecute()
+{
+    CustomApply->Execute();
+    const qint32 key = ReceptionDM->CopyReceptionDocument(ReceptionDM->ReceptionDocumentZQreceptiondocumentid->AsInteger(),
+                                                          {QStringLiteral("receptiondocumenttype=A")});
+    if (key == TReceptionDM::kRoomNotAvailable) {
+        showRoomTaken();
+        return;
+    }
+    if (key <= 0)
+        return;
+    MessageDlg(QString::fromUtf8(_RECEPTION_DOC_COPIED), mtInformation, mbOK);
+    done(QDialog::Accepted);
+}
+
+bool TReceptionDetailForm::CheckRoomDate(qint32 roomKey)
+{
+    return ::CheckRoomDate(roomKey);
+}
+
+bool TReceptionDetailForm::CheckRoomsDate()
+{
+    return ::CheckRoomsDate();
 }

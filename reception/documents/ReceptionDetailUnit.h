@@ -1,10 +1,89 @@
 #pragma once
-// The reception document editor: one document with its visitor, dates and rooms.
+// The reception document editor: one document with its visitor, dates and rooms. It keeps no
+// data of its own: the document is the current row of ReceptionDM's documents, the rooms are
+// ReceptionDocumentItemZQ, and every rule is a test of those two datasets' states.
+//
+// Between desks, a check and the store that follows it are one booking (ReceptionBookingUnit):
+// adding a room, Apply and Yes in the close question lock the rooms they check before counting,
+// so two desks can never both take one room. The number the editor proposed is its own: when
+// another desk stored it meanwhile, the save takes the next free one and shows it. A number the
+// clerk typed is checked as typed.
 
 #include "TCustomDetailForm.h"
+
+#include <QDateTime>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class TAction;
+class TDBEdit;
+class TDBGrid;
 
 class TReceptionDetailForm : public TCustomDetailForm {
     Q_OBJECT
 public:
     explicit TReceptionDetailForm(QWidget *owner);
+
+    int HelpContext() const { return 19002; }
+
+    QLabel *Label7;
+    TDBEdit *DBEdit1; // number
+    QLabel *Label1;
+    TDBEdit *ArrivalDateDBE;
+    QPushButton *ArrivalDateButton;
+    QLabel *Label2;
+    TDBEdit *DepartureDateDBE;
+    QPushButton *DepartureDateButton;
+    QLabel *Label5;
+    TDBEdit *DBEdit2; // comment
+    QLabel *Label3;
+    TDBEdit *DBEdit3; // visitor's name, shown only
+    QPushButton *PartnerButton;
+    TDBGrid *ReceptionDocumentItemDBG;
+    QPushButton *AddRoomButton;
+    QPushButton *DeleteRoomButton;
+    QLabel *Label4;
+    TDBEdit *DBEdit4; // user's name, shown only
+    QPushButton *CopyButton;
+
+    TAction *ArrivalDateAction;
+    TAction *DepartureDateAction;
+    TAction *VisitorAction;
+    TAction *AddRoomAction;
+    TAction *DeleteRoomAction;
+    TAction *CopyAction;
+
+    void FormCreate();
+    void VisitorActionExecute();
+    void ArrivalDateActionExecute();
+    void DepartureDateActionExecute();
+    void AddRoomActionExecute();
+    void DeleteRoomActionExecute();
+    void AddRoomActionUpdate(TAction &action);
+    void CustomApplyUpdate(TAction &action);
+    void CustomApplyExecute();
+    void CustomOKExecute();
+    void CustomCancelExecute();
+    void CopyActionUpdate(TAction &action);
+    void CopyActionExecute();
+
+    bool CheckRoomDate(qint32 roomKey);
+    bool CheckRoomsDate();
+
+    // The number this editor proposed, while the document is not stored yet; empty otherwise.
+    QString ProposedNumber() const { return FProposedNumber; }
+
+protected:
+    void FormCloseQuery(bool &canClose) override;
+
+private:
+    void pickDate(TDBEdit *edit);
+    // Checks every room of the document and stores the document and its rooms, as one
+    // booking. False, with nothing stored, when a room is taken.
+    bool storeChecked();
+    void showRoomTaken();
+
+    QString FProposedNumber;
+    QDateTime FProposedFrom;
 };

@@ -1,9 +1,11 @@
 #include "ReceptionNavigatorUnit.h"
 
 #include "Clock.h"
+#include "CommonUiStrings.h"
 #include "CommonFunctions.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionResourceString.h"
 #include "TValueListEditor.h"
@@ -39,6 +41,22 @@ constexpr SearchKey kSearchKeys[] = {
 bool isDateKey(const SearchKey &k)
 {
     return k.kind == KeyKind::DayFrom || k.kind == KeyKind::DayTo;
+}
+
+// A date row's text as the day it names: as the picker writes it (yyyy-MM-dd) or as dates are
+// shown everywhere else (dd.MM.yyyy, with or without leading zeros and a closing dot). Any
+// other text is refused, so the list never silently answers a different question.
+QString searchDay(const SearchKey &k, const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        day = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    if (!day.isValid())
+        throw EValidationError(QString::fromUtf8(_CMN_UI_NOT_A_DATE).arg(QString::fromUtf8(k.caption), value));
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -88,12 +106,12 @@ QString TReceptionNavigatorForm::ParseSQL()
             break;
         case KeyKind::DayFrom:
             conditions << column + QStringLiteral(" >= :") + param;
-            bound = value + QStringLiteral(" 00:00:00");
+            bound = searchDay(k, value) + QStringLiteral(" 00:00:00");
             break;
         case KeyKind::DayTo:
             // to the last second of that day
             conditions << column + QStringLiteral(" <= :") + param;
-            bound = value + QStringLiteral(" 23:59:59");
+            bound = searchDay(k, value) + QStringLiteral(" 23:59:59");
             break;
         }
         m_params << qMakePair(param, QVariant(bound));
@@ -104,9 +122,11 @@ QString TReceptionNavigatorForm::ParseSQL()
 void TReceptionNavigatorForm::FindButtonClick(QObject *sender)
 {
     TCustomNavigatorForm::FindButtonClick(sender);
+    // Built before the list is closed: a refused date row leaves the list as it was.
+    const QString sql = ParseSQL();
     TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
     documents.Close();
-    documents.SetSQL(ParseSQL());
+    documents.SetSQL(sql);
     for (const auto &[name, value] : std::as_const(m_params))
         documents.ParamByName(name).SetValue(value);
     documents.Open();

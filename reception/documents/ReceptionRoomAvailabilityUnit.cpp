@@ -35,6 +35,12 @@ int runCount(TZQuery &query, const QString &sql)
     return query.FieldByName(QStringLiteral("receptiondocumentitemnumber")).AsInteger();
 }
 
+// A period without both ends cannot be checked, so no room is free for it.
+bool hasPeriod(const TReceptionDM &dm)
+{
+    return dm.ReceptionDocumentZQarrivaldate->AsDateTime().isValid() && dm.ReceptionDocumentZQdeparturedate->AsDateTime().isValid();
+}
+
 } // namespace
 
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
@@ -48,6 +54,8 @@ int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QStri
 bool CheckRoomDate(qint32 roomKey)
 {
     TReceptionDM &dm = *ReceptionDM;
+    if (!hasPeriod(dm))
+        return false;
     const QString arrival = instant(dm.ReceptionDocumentZQarrivaldate->AsDateTime());
     const QString departure = instant(dm.ReceptionDocumentZQdeparturedate->AsDateTime());
     TZQuery query;
@@ -61,6 +69,8 @@ bool CheckRoomDate(qint32 roomKey)
 bool CheckRoomsDate()
 {
     TReceptionDM &dm = *ReceptionDM;
+    if (!hasPeriod(dm) && !dm.ReceptionDocumentItemZQ->IsEmpty())
+        return false;
     bool result = true;
     const QString arrival = instant(dm.ReceptionDocumentZQarrivaldate->AsDateTime());
     const QString departure = instant(dm.ReceptionDocumentZQdeparturedate->AsDateTime());

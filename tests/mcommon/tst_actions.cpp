@@ -4,6 +4,7 @@
 #include "MErrors.h"
 #include "TActionList.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -199,5 +200,5 @@ void TestActions::iconComesFromTheListsImages()
     QCOMPARE(find.icon().cacheKey(), images.Icon(7).cacheKey()); // images added later are picked up
 }
 
-QTEST_MAIN(TestActions)
+MORVANE_UI_TEST_MAIN(TestActions)
 #include "tst_actions.moc"

@@ -4,6 +4,7 @@
 
 #include "TApplicationEvents.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -180,5 +181,5 @@ void TestAppEvents::aDestroyedComponentSeesNothing()
     QCOMPARE(w.panel->wheels, 1);
 }
 
-QTEST_MAIN(TestAppEvents)
+MORVANE_UI_TEST_MAIN(TestAppEvents)
 #include "tst_appevents.moc"

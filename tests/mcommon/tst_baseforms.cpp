@@ -9,6 +9,7 @@
 #include "TCustomViewerForm.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -321,5 +322,5 @@ void TestBaseForms::navigatorFormFinds()
     QVERIFY(errors.messages.isEmpty());
 }
 
-QTEST_MAIN(TestBaseForms)
+MORVANE_UI_TEST_MAIN(TestBaseForms)
 #include "tst_baseforms.moc"

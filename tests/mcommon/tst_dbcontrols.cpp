@@ -5,6 +5,7 @@
 #include "TDBEdit.h"
 #include "TDBNavigator.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -398,5 +399,5 @@ void TestDBControls::navigatorPostOfTextThatIsNoValueKeepsTheRowInEdit()
     QVERIFY(form.navigator->Button(nbPost)->isEnabled());
 }
 
-QTEST_MAIN(TestDBControls)
+MORVANE_UI_TEST_MAIN(TestDBControls)
 #include "tst_dbcontrols.moc"

@@ -10,6 +10,7 @@
 #include "TDataSource.h"
 #include "TZQuery.h"
 #include "TestDatabase.h"
+#include "UiTestMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -191,6 +192,8 @@ private slots:
     void cursorAndCurrentRowFollowEachOther_data();
     void cursorAndCurrentRowFollowEachOther();
     void indicatorMarksTheCurrentRowAndItsState();
+    void indicatorMarksArePainted_data();
+    void indicatorMarksArePainted();
     void leavingAChangedRowPostsItUnlessThePostIsRefused();
 
     void typingEditsAndEnterPosts_data();
@@ -210,14 +213,21 @@ private slots:
     void tabMovesBetweenCells_data();
     void tabMovesBetweenCells();
     void tabLeavesTheGridWhenCellsDoNotTakeIt();
+    void cellEditorsKeepTheFieldsLength_data();
+    void cellEditorsKeepTheFieldsLength();
+    void pickListStoresExactlyWhatWasTyped_data();
+    void pickListStoresExactlyWhatWasTyped();
 
     void columnsTakeTheirDefaultsFromTheFields();
+    void defaultWidthsFitTheTitleAndTheValue();
     void drawHookSeesThePaintedRowAsActiveRecord();
     void doubleClick_data();
     void doubleClick();
     void titleClicksSortAndReverse_data();
     void titleClicksSortAndReverse();
     void sorterForgetsADestroyedGrid();
+    void titleClickSortsTextAsSerbian_data();
+    void titleClickSortsTextAsSerbian();
 };
 
 // ---------------------------------------------------------------- model and cursor
@@ -376,6 +386,43 @@ void TestDBGrid::indicatorMarksTheCurrentRowAndItsState()
     QCOMPARE(indicators(), QList<int>({no, no, no, TDBGridModel::InsertIndicator}));
 }
 
+void TestDBGrid::indicatorMarksArePainted_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("row");
+    QTest::newRow("current row") << Step([](GridFixture &fx) { fx.goTo(1, ColName); }) << 1;
+    QTest::newRow("being edited") << Step([](GridFixture &fx) {
+        fx.goTo(1, ColName);
+        GridFixture::type("X");
+    }) << 1;
+    QTest::newRow("new row") << Step([](GridFixture &) { GridFixture::key(Qt::Key_Insert); }) << 3;
+}
+
+void TestDBGrid::indicatorMarksArePainted()
+{
+    QFETCH(Step, step);
+    QFETCH(int, row);
+    SHOW_FIXTURE(fx);
+    step(fx);
+    QHeaderView *rows = fx.grid->verticalHeader();
+    const QImage picture = rows->grab().toImage();
+    const QColor ink = rows->palette().color(QPalette::ButtonText);
+    // Pixels near the ink's colour inside a row's section, the section's border left out.
+    const auto inkPixels = [&](int r) {
+        const int top = rows->sectionViewportPosition(r);
+        int count = 0;
+        for (int y = top + 2; y < top + rows->sectionSize(r) - 2; ++y)
+            for (int x = 1; x < picture.width() - 2; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 200)
+                    ++count;
+            }
+        return count;
+    };
+    QVERIFY2(inkPixels(row) >= 4, qPrintable(QString::number(inkPixels(row))));
+    QCOMPARE(inkPixels(row == 0 ? 2 : 0), 0);
+}
+
 void TestDBGrid::leavingAChangedRowPostsItUnlessThePostIsRefused()
 {
     SHOW_FIXTURE(fx);
@@ -510,10 +557,13 @@ void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("cancelOnExit");
     QTest::addColumn<bool>("stillPending");
-    QTest::newRow("untouched") << false << "" << true << false;
-    QTest::newRow("an editor opened and left alone") << true << "" << true << false;
-    QTest::newRow("typed into: left for the form to decide") << true << "Nova" << true << true;
-    QTest::newRow("untouched, option off") << false << "" << false << true;
+    QTest::addColumn<bool>("toAnotherWindow");
+    QTest::newRow("untouched") << false << "" << true << false << false;
+    QTest::newRow("an editor opened and left alone") << true << "" << true << false << false;
+    QTest::newRow("typed into: left for the form to decide") << true << "Nova" << true << true << false;
+    QTest::newRow("untouched, option off") << false << "" << false << true << false;
+    QTest::newRow("untouched, another window takes focus") << false << "" << true << false << true;
+    QTest::newRow("typed into, another window takes focus") << true << "Nova" << true << true << true;
 }
 
 void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves()
@@ -522,6 +572,7 @@ void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves()
     QFETCH(QString, typed);
     QFETCH(bool, cancelOnExit);
     QFETCH(bool, stillPending);
+    QFETCH(bool, toAnotherWindow);
     SHOW_FIXTURE(fx);
     fx.grid->SetCancelOnExit(cancelOnExit);
     fx.goTo(1, ColName);
@@ -531,8 +582,17 @@ void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves()
     if (editorOpened)
         GridFixture::key(Qt::Key_F2);
     fx.type(typed);
-    fx.other->setFocus();
-    QVERIFY(fx.other->hasFocus());
+    QLineEdit elsewhere;
+    if (toAnotherWindow) {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.setFocus();
+        QVERIFY(elsewhere.hasFocus());
+    } else {
+        fx.other->setFocus();
+        QVERIFY(fx.other->hasFocus());
+    }
     QCOMPARE(fx.guests.State(), stillPending ? TDataSetState::Insert : TDataSetState::Browse);
     QCOMPARE(fx.model().rowCount(), stillPending ? 4 : 3);
     if (!typed.isEmpty())
@@ -737,6 +797,47 @@ void TestDBGrid::tabLeavesTheGridWhenCellsDoNotTakeIt()
 
 // ---------------------------------------------------------------- columns, painting, hooks
 
+void TestDBGrid::cellEditorsKeepTheFieldsLength_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("size");
+    QTest::newRow("plain text") << int(ColName) << 30;
+    QTest::newRow("pick list") << int(ColRoom) << 20;
+}
+
+void TestDBGrid::cellEditorsKeepTheFieldsLength()
+{
+    QFETCH(int, column);
+    QFETCH(int, size);
+    SHOW_FIXTURE(fx);
+    fx.goTo(1, column);
+    fx.type(QString(size + 5, QLatin1Char('w')));
+    QCOMPARE(fx.editorText().size(), size);
+    GridFixture::key(Qt::Key_Return);
+    QCOMPARE(fx.guests.State(), TDataSetState::Browse);
+    QCOMPARE(fx.valueAt(1, column == ColName ? "name" : "room").toString(), QString(size, QLatin1Char('w')));
+}
+
+void TestDBGrid::pickListStoresExactlyWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter that begins two stored values") << "S";
+    QTest::newRow("the beginning of one stored value") << "Dou";
+    QTest::newRow("a stored value in other letters' case") << "suite";
+}
+
+void TestDBGrid::pickListStoresExactlyWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    SHOW_FIXTURE(fx);
+    fx.goTo(1, ColRoom); // Double
+    fx.type(typed);
+    QCOMPARE(fx.editorText(), typed);
+    GridFixture::key(Qt::Key_Return);
+    QCOMPARE(fx.guests.State(), TDataSetState::Browse);
+    QCOMPARE(fx.valueAt(1, "room").toString(), typed);
+}
+
 void TestDBGrid::columnsTakeTheirDefaultsFromTheFields()
 {
     TClientDataSet ds;
@@ -782,6 +883,48 @@ void TestDBGrid::columnsTakeTheirDefaultsFromTheFields()
         plainTitles << plain.Column(i).Title();
     QCOMPARE(plainTitles, QStringList({"Br.", "Ime", "Dolazak", "Soba"}));
     QCOMPARE(plain.Model()->index(0, 1).data().toString(), QString("Marko"));
+}
+
+void TestDBGrid::defaultWidthsFitTheTitleAndTheValue()
+{
+    TClientDataSet ds;
+    ds.AddField("capacity", TFieldKind::Integer).SetDisplayLabel("Podrazumevani kapacitet");
+    ds.AddField("birthdate", TFieldKind::Date).SetDisplayLabel("Datum rođenja");
+    ds.AddField("arrival", TFieldKind::DateTime).SetDisplayLabel("Dolazak");
+    ds.AddField("zip", TFieldKind::String, 4).SetDisplayLabel("PB");
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("capacity").SetValue(2);
+    ds.FieldByName("birthdate").SetValue(QDate(1990, 12, 28));
+    ds.FieldByName("arrival").SetValue(QDateTime(QDate(2024, 12, 28), QTime(23, 58, 59)));
+    ds.FieldByName("zip").SetValue("2100");
+    ds.Post();
+    TDataSource source(nullptr, &ds);
+    TDBGrid grid;
+    for (const char *field : {"capacity", "birthdate", "arrival", "zip"})
+        grid.AddColumn(field);
+    grid.AddColumn("zip", 20, "Fiksna širina"); // a given width stays as given
+    grid.SetDataSource(&source);
+    grid.resize(900, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView *titles = grid.horizontalHeader();
+    for (int c = 0; c < 4; ++c) {
+        const QString title = grid.Column(c).Title();
+        const QString value = grid.Model()->index(0, c).data().toString();
+        // what the header and the cell need for their text, their margins included
+        QStyleOptionHeader option;
+        option.initFrom(titles);
+        option.text = title;
+        option.section = c;
+        const int titleNeeds = titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), titles).width();
+        const int valueNeeds = grid.fontMetrics().horizontalAdvance(value)
+            + 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+        QVERIFY2(titles->sectionSize(c) >= titleNeeds, qPrintable(title));
+        QVERIFY2(titles->sectionSize(c) >= valueNeeds, qPrintable(value));
+    }
+    QCOMPARE(titles->sectionSize(4), 20);
 }
 
 void TestDBGrid::drawHookSeesThePaintedRowAsActiveRecord()
@@ -898,6 +1041,37 @@ void TestDBGrid::sorterForgetsADestroyedGrid()
     QVERIFY(!GridSorter.Contains(grid));
 }
 
+void TestDBGrid::titleClickSortsTextAsSerbian_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("letters with marks in their places")
+        << QStringList{"Žarko", "Ćira", "Zoran", "Čedomir", "Đorđe", "Dušan", "Šaban", "Sava", "Cvijeta"}
+        << QStringList{"Cvijeta", "Čedomir", "Ćira", "Dušan", "Đorđe", "Sava", "Šaban", "Zoran", "Žarko"};
+    QTest::newRow("numbers within texts by their value")
+        << QStringList{"Soba 101", "Soba 10", "soba 9", "Soba 2"}
+        << QStringList{"Soba 2", "soba 9", "Soba 10", "Soba 101"};
+}
+
+void TestDBGrid::titleClickSortsTextAsSerbian()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    GridFixture fx;
+    fx.guests.First();
+    while (!fx.guests.IsEmpty())
+        fx.guests.Delete();
+    for (int i = 0; i < names.size(); ++i)
+        addGuest(fx.guests, i + 1, names.at(i), {2024, 3, 1}, "Single");
+    QVERIFY(fx.show());
+    GridSorter.AddGrid(fx.grid);
+    fx.clickTitle(ColName);
+    QCOMPARE(fx.shownNames(), sorted);
+    fx.clickTitle(ColName);
+    std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(fx.shownNames(), sorted);
+}
+
 // ==================================================================== live query
 
 class TestDBGridLive : public QObject {
@@ -1001,6 +1175,7 @@ int runTest(QObject &test, const QList<QObject *> &all, const QStringList &argum
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    SetupApplicationLocale();
     TestDBGrid grid;
     TestDBGridLive live;
     const QList<QObject *> all{&grid, &live};

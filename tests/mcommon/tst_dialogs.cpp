@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -11,8 +12,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,6 +64,7 @@ private slots:
     void pickersAnsweredWithoutAWindow();
     void realPickerDrivenFromItsLoop_data();
     void realPickerDrivenFromItsLoop();
+    void pickerNamesMonthsAndDaysInSerbian();
     void showModalWithAFormThatDeletesItself_data();
     void showModalWithAFormThatDeletesItself();
     void headlessWindowWithoutAnAnswerStopsTheProgram_data();
@@ -235,6 +239,26 @@ void TestDialogs::realPickerDrivenFromItsLoop()
     QCOMPARE(result, expected);
 }
 
+void TestDialogs::pickerNamesMonthsAndDaysInSerbian()
+{
+    QString month;
+    QStringList days;
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        auto *picker = qobject_cast<TDatePickerForm *>(form);
+        QVERIFY(picker);
+        if (auto *button = picker->Calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton")))
+            month = button->text();
+        if (auto *view = picker->Calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                days << view->model()->index(0, column).data().toString();
+        picker->reject();
+    });
+    QDate day(2024, 2, 10);
+    GetDate(day);
+    QCOMPARE(month, QStringLiteral("februar"));
+    QVERIFY2(days.contains(QStringLiteral("pon")) && days.contains(QStringLiteral("ned")), qPrintable(days.join(',')));
+}
+
 void TestDialogs::showModalWithAFormThatDeletesItself_data()
 {
     QTest::addColumn<Close>("close");
@@ -318,6 +342,7 @@ void TestDialogs::headlessWindowWithoutAnAnswerStopsTheProgram()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    SetupApplicationLocale();
     const QByteArray probe = qgetenv(kProbeVariable);
     if (!probe.isEmpty())
         return runProbe(probe);

@@ -4,6 +4,7 @@
 #include "MErrors.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,6 +57,8 @@ private slots:
     void typedValueReachesTheRow_data();
     void typedValueReachesTheRow();
     void pickListOffersItsItemsAndStillTakesTypedText();
+    void pickListKeepsExactlyWhatIsTyped_data();
+    void pickListKeepsExactlyWhatIsTyped();
     void ellipsisButtonRunsTheHandlerWhichCanSetTheValue();
     void keyHookSeesEachKeyOnceAndCanConsumeIt_data();
     void keyHookSeesEachKeyOnceAndCanConsumeIt();
@@ -151,6 +154,28 @@ void TestValueListEditor::pickListOffersItsItemsAndStillTakesTypedText()
     QCOMPARE(s.vle->Values(QStringLiteral("country")), QStringLiteral("Crna Gora"));
 }
 
+void TestValueListEditor::pickListKeepsExactlyWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter that begins stored values") << "S";
+    QTest::newRow("the beginning of one stored value") << "Hrv";
+    QTest::newRow("a stored value in other letters' case") << "srbija";
+}
+
+void TestValueListEditor::pickListKeepsExactlyWhatIsTyped()
+{
+    QFETCH(QString, typed);
+    GuestSearch s;
+    QVERIFY(showActive(s.window));
+    QWidget *editor = s.edit(QStringLiteral("country"));
+    QVERIFY(editor);
+    for (const QChar c : typed)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!s.vle->EditorOpen());
+    QCOMPARE(s.vle->Values(QStringLiteral("country")), typed);
+}
+
 void TestValueListEditor::ellipsisButtonRunsTheHandlerWhichCanSetTheValue()
 {
     ErrorCollector errors;
@@ -224,5 +249,5 @@ void TestValueListEditor::keyHookSeesEachKeyOnceAndCanConsumeIt()
     QVERIFY(s.vle->EditorOpen()); // the consumed Enter closed nothing
 }
 
-QTEST_MAIN(TestValueListEditor)
+MORVANE_UI_TEST_MAIN(TestValueListEditor)
 #include "tst_valuelisteditor.moc"

@@ -8,6 +8,7 @@
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TestConsole.h"
+#include "UiTestMain.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -190,5 +191,5 @@ void TestCatalogueShared::everythingElsePasses()
     QCOMPARE(msg.Event()->type(), type);
 }
 
-QTEST_MAIN(TestCatalogueShared)
+MORVANE_UI_TEST_MAIN(TestCatalogueShared)
 #include "tst_catalogueshared.moc"

@@ -15,6 +15,8 @@ private slots:
     void noCounterTokenRunsNoStatement_data();
     void noCounterTokenRunsNoStatement();
     void noConnectionGivesAnEmptyNumber();
+    void neverProposesAStoredNumber_data();
+    void neverProposesAStoredNumber();
 };
 
 namespace {
@@ -107,6 +109,36 @@ void TestDocNum::noConnectionGivesAnEmptyNumber()
     ReceptionDMUnit_Initialize();
     QCOMPARE(ReceptionDM->GetReceptionDocNum("R", QDateTime::currentDateTime()), QString());
     ReceptionDMUnit_Finalize();
+}
+
+void TestDocNum::neverProposesAStoredNumber_data()
+{
+    // Documents of 2009 already stored, by type and number; the pattern; what a new reservation gets.
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("stored"); // "type number"
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a deleted first document: count plus one is taken") << "{g}{g}{g}/yy" << QStringList{"R 002/09"} << "003/09";
+    QTest::newRow("several taken in a row") << "{g}{g}{g}/yy" << QStringList{"R 003/09", "R 004/09"} << "005/09";
+    QTest::newRow("a gap further on is not filled") << "{g}{g}{g}/yy" << QStringList{"R 001/09", "R 003/09"} << "004/09";
+    QTest::newRow("a stay's number does not block a reservation") << "{g}{g}{g}/yy" << QStringList{"A 001/09"} << "001/09";
+    QTest::newRow("a pattern that hides the counter stops at once") << "'{g}'" << QStringList{"R 0"} << "0";
+}
+
+void TestDocNum::neverProposesAStoredNumber()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, expected);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const QDateTime june(QDate(2009, 6, 15), QTime(10, 30));
+    for (const QString &s : stored)
+        fx.addDocument(s.section(' ', 0, 0), s.section(' ', 1), june, june.addDays(1));
+    DB_VERIFY(TDBIniFile(db.connection()).WriteString("Reception", "ReceptionDocNumFmt", pattern));
+    DB_VERIFY(fx.dm().LoadOptions());
+    QString number;
+    DB_VERIFY(number = fx.dm().GetReceptionDocNum("R", june));
+    QCOMPARE(number, expected);
 }
 
 QTEST_GUILESS_MAIN(TestDocNum)

@@ -7,6 +7,7 @@
 #include "ReceptionNavigatorUnit.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -107,6 +108,16 @@ QWidget *editCell(TReceptionNavigatorForm &form, const QString &key)
     return QApplication::focusWidget();
 }
 
+// Every date picker asked for picks 9 February 2024; asked counts them.
+void pickNinthOfFebruary(int &asked)
+{
+    TDialogSeam::SetPickerAnswer([&asked](TPickerKind, QDateTime &value) {
+        ++asked;
+        value = QDateTime(QDate(2024, 2, 9), QTime(0, 0));
+        return true;
+    });
+}
+
 } // namespace
 
 class TestNavigator : public QObject {
@@ -127,6 +138,10 @@ private slots:
     void datePickerFillsTheDateRows_data();
     void datePickerFillsTheDateRows();
     void onlyDateRowsPickADate();
+    void textThatIsNoDateIsRefused_data();
+    void textThatIsNoDateIsRefused();
+    void datePickerOpensFromTheKeyboard_data();
+    void datePickerOpensFromTheKeyboard();
 };
 
 void TestNavigator::keysShowCaptionsAndTheirEditors_data()
@@ -192,6 +207,9 @@ void TestNavigator::searchSelects_data()
         << Cells{{"arrivaldateto", "2024-05-31"}} << QStringList{"R 12/24", "A 12/24", "R 512/24", "R 8/24"};
     QTest::newRow("Od datuma dolaska: from the day's midnight")
         << Cells{{"arrivaldatefrom", "2024-06-01"}} << QStringList{"A 7/24", "R 99/24", "R 123/24"};
+    QTest::newRow("dates typed as they are shown: dd.MM.yyyy")
+        << Cells{{"arrivaldatefrom", "31.05.2024"}, {"arrivaldateto", "31.5.2024."}}
+        << QStringList{"R 12/24", "A 12/24"};
     QTest::newRow("arrival from and to one day")
         << Cells{{"arrivaldatefrom", "2024-05-31"}, {"arrivaldateto", "2024-05-31"}}
         << QStringList{"R 12/24", "A 12/24"};
@@ -250,11 +268,11 @@ void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues_data()
         << Cells{{"receptiondocumenttype", "smeštaj"}, {"number", "1'2"},
                  {"arrivaldatefrom", "2024-05-01"},     {"arrivaldateto", "2024-05-31"},
                  {"visitorfirstname", "Ana"},           {"visitorlastname", "O'Brien"},
-                 {"departuredatefrom", "2024-06-01"},   {"departuredateto", "bilo kad"}}
+                 {"departuredatefrom", "2024-06-01"},   {"departuredateto", "15.06.2024"}}
         << QStringList{"rd.receptiondocumenttype", "rd.number", "rd.arrivaldate", "rd.arrivaldate",
                        "rv.firstname",             "rv.lastname", "rd.departuredate", "rd.departuredate"}
         << QVariantList{"A",       "1'2%",           "2024-05-01 00:00:00", "2024-05-31 23:59:59",
-                        "Ana%",    "O'Brien%",       "2024-06-01 00:00:00", "bilo kad 23:59:59"};
+                        "Ana%",    "O'Brien%",       "2024-06-01 00:00:00", "2024-06-15 23:59:59"};
     QTest::newRow("blanks count, in table order")
         << Cells{{"visitorlastname", "  "}, {"number", " 7"}} << QStringList{"rd.number", "rv.lastname"}
         << QVariantList{" 7%", "  %"};
@@ -441,11 +459,7 @@ void TestNavigator::onlyDateRowsPickADate()
     SeamScope seam;
     ErrorCollector errors;
     int asked = 0;
-    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
-        ++asked;
-        value = QDateTime(QDate(2024, 2, 9), QTime(0, 0));
-        return true;
-    });
+    pickNinthOfFebruary(asked);
     TReceptionNavigatorForm form;
     for (const QString key : {"receptiondocumenttype", "number", "visitorfirstname", "visitorlastname"}) {
         form.SearchVLE->SetValues(key, "12");
@@ -457,5 +471,73 @@ void TestNavigator::onlyDateRowsPickADate()
     QCOMPARE(errors.messages, QStringList{});
 }
 
-QTEST_MAIN(TestNavigator)
+void TestNavigator::textThatIsNoDateIsRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letters") << "arrivaldatefrom" << "abc";
+    QTest::newRow("a month and day that do not exist") << "departuredateto" << "2024-13-45";
+    QTest::newRow("the 30th of February") << "arrivaldateto" << "30.02.2024";
+    QTest::newRow("blanks") << "departuredatefrom" << "  ";
+}
+
+void TestNavigator::textThatIsNoDateIsRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    addRegister(fx);
+    ErrorCollector errors;
+    TReceptionNavigatorForm form;
+    fill(form, {{"number", "12"}});
+    form.FindButton->click();
+    const QStringList before = listed(fx.dm());
+    fill(form, {{"number", "12"}, {key, typed}});
+
+    form.FindButton->click();
+
+    QCOMPARE(errors.messages.size(), 1);
+    QVERIFY2(errors.messages[0].contains(QStringLiteral("nije datum")) && errors.messages[0].contains(typed),
+             qPrintable(errors.messages[0]));
+    QCOMPARE(listed(fx.dm()), before); // the list as it was, not an answer to another question
+    QCOMPARE(form.SearchVLE->Values(key), typed); // and the text stays to be mended
+}
+
+void TestNavigator::datePickerOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("picks");
+    QTest::newRow("Alt+Down on a date row") << "arrivaldatefrom" << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("F4 on a date row") << "departuredateto" << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("F4 on the number row") << "number" << int(Qt::Key_F4) << int(Qt::NoModifier) << false;
+}
+
+void TestNavigator::datePickerOpensFromTheKeyboard()
+{
+    ONCE_WITHOUT_DATABASE();
+    QFETCH(QString, key);
+    QFETCH(int, keyCode);
+    QFETCH(int, modifiers);
+    QFETCH(bool, picks);
+    SeamScope seam;
+    ErrorCollector errors;
+    int asked = 0;
+    pickNinthOfFebruary(asked);
+    TReceptionNavigatorForm form;
+    form.resize(300, 400);
+    QVERIFY(showActive(form));
+    QWidget *editor = editCell(form, key);
+    QVERIFY(editor);
+
+    QTest::keyClick(editor, Qt::Key(keyCode), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(asked, picks ? 1 : 0);
+    QCOMPARE(form.SearchVLE->Values(key), picks ? QString("2024-02-09") : QString());
+    QCOMPARE(errors.messages, QStringList{});
+}
+
+MORVANE_UI_TEST_MAIN(TestNavigator)
 #include "tst_navigator.moc"

@@ -5,6 +5,7 @@
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionOptionsUnit.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -80,5 +81,5 @@ void TestOptions::dialogShowsItsOwnPage()
     OptionTab = nullptr;
 }
 
-QTEST_MAIN(TestOptions)
+MORVANE_UI_TEST_MAIN(TestOptions)
 #include "tst_options.moc"

@@ -12,6 +12,7 @@
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -135,6 +136,52 @@ void wheelNotch(QDialog *form, TDBGrid *grid, int delta)
     qApp->notify(form->windowHandle(), &wheel);
 }
 
+// Where a key typed into this window goes: its focused control.
+QWidget *keysTo(QWidget *inWindow)
+{
+    QWidget *focus = inWindow->window()->focusWidget();
+    return focus ? focus : inWindow;
+}
+
+// Key by key to the focused control: the first key opens a cell editor, which takes the rest.
+void typeInto(QWidget *inWindow, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(keysTo(inWindow), c.toLatin1());
+}
+
+// Insert on the grid, then the floor and, when given, the number typed into their cells.
+void typeNewRoom(TDBGrid *grid, const QString &floor, const QString &number)
+{
+    QTest::keyClick(grid, Qt::Key_Insert);
+    grid->setCurrentIndex(grid->Model()->index(grid->Model()->CursorRow(), 0));
+    typeInto(grid, floor);
+    if (number.isEmpty())
+        return;
+    QTest::keyClick(keysTo(grid), Qt::Key_Tab);
+    typeInto(grid, number);
+}
+
+// Closes a form as the clerk does: "c" the close button, "esc" Esc with the focus off the
+// grid, "box" the window's close box.
+void closeBy(QDialog *form, QPushButton *closeButton, const QString &how)
+{
+    if (how == "c") {
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+    } else if (how == "esc") {
+        closeButton->setFocus();
+        QTest::keyClick(closeButton, Qt::Key_Escape);
+    } else {
+        clickCloseBox(form);
+    }
+}
+
+bool askedToSave(const TMessageRequest &request)
+{
+    return request.text == QString::fromUtf8(_CMN_SAVE_CHANGES_PROMT) && request.type == mtConfirmation
+        && request.buttons == (mbYes | mbNo | mbCancel);
+}
+
 } // namespace
 
 class TestRooms : public QObject {
@@ -147,12 +194,19 @@ private slots:
     void pickerEnds();
     void pickerOnAnEmptyTable();
     void pickerOpensOnTheRoomLastShown();
+    void pickerTakesOnlyAStoredRoom_data();
+    void pickerTakesOnlyAStoredRoom();
+    void closingWithATypedRowAsks_data();
+    void closingWithATypedRowAsks();
+    void rowAppendedAndLeftAloneGoesWithTheForm();
 
     void catalogueForm();
     void catalogueDoubleClickOpensTheAttributes();
     void attributeFormOfTheCurrentRoom();
     void postedAttributeBelongsToTheCurrentRoom();
     void attributesOfARoomStillBeingTypedPostItFirst();
+    void attributeCellsStoreWhatIsTyped_data();
+    void attributeCellsStoreWhatIsTyped();
 
     void printing_data();
     void printing();
@@ -169,7 +223,7 @@ void TestRooms::pickerEnds_data()
     QTest::newRow("OK button") << "ok" << true;
     QTest::newRow("double-click") << "double-click" << true;
     QTest::newRow("Esc") << "esc" << false;
-    QTest::newRow("Enter, the close button being the default") << "enter" << false;
+    QTest::newRow("Enter on the grid") << "enter" << true;
     QTest::newRow("close box") << "box" << false;
     QTest::newRow("cancel button") << "cancel" << false;
 }
@@ -297,6 +351,185 @@ void TestRooms::pickerOpensOnTheRoomLastShown()
     QCOMPARE(pickerRowAtShow, 2);
     QCOMPARE(number, QString("13"));
     QCOMPARE(key, qint32(desk.keys.value("13")));
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+
+void TestRooms::pickerTakesOnlyAStoredRoom_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("number"); // the room handed back
+    QTest::newRow("a new room typed, OK") << "typed ok" << true << "301";
+    QTest::newRow("a new room typed, Enter posts, Enter takes it") << "typed enter" << true << "301";
+    QTest::newRow("a new room refused: the form stays") << "refused" << false << "";
+    QTest::newRow("a row appended by Down, then OK: the focus left it") << "down ok" << true << "13";
+    QTest::newRow("a row appended by Down, double-clicked: not a room") << "down double-click" << false << "";
+}
+
+void TestRooms::pickerTakesOnlyAStoredRoom()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, accepted);
+    QFETCH(QString, number);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    bool openAfterOK = false;
+    TDialogSeam::SetMessageAnswer(mrNo);
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
+        if (!form) {
+            dialog->reject();
+            return;
+        }
+        TDBGrid *grid = form->ReceptionRoomDBG;
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        clickRow(grid, 2);
+        if (how.startsWith("down"))
+            QTest::keyClick(grid, Qt::Key_Down);
+        else
+            typeNewRoom(grid, "3", how == "refused" ? QString() : QStringLiteral("301"));
+        if (how == "down double-click") {
+            doubleClickRow(grid, 3);
+        } else if (how == "typed enter") {
+            QTest::keyClick(keysTo(grid), Qt::Key_Return);
+            QTest::keyClick(keysTo(grid), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+        }
+        openAfterOK = form->isVisible();
+        if (form->isVisible())
+            clickCloseBox(form);
+    });
+    qint32 key = -5;
+    QString picked = QStringLiteral("untouched");
+
+    QCOMPARE(GetRoom(key, picked), accepted);
+
+    QCOMPARE(openAfterOK, !accepted);
+    QCOMPARE(rooms().State(), TDataSetState::Browse);
+    if (accepted) {
+        QCOMPARE(picked, number);
+        QCOMPARE(qint64(key), db->scalar("SELECT receptionroomid FROM receptionroom WHERE number = ?", {number}).toLongLong());
+        QVERIFY(key > 0);
+    } else {
+        QCOMPARE(key, -5);
+    }
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), how.startsWith("typed") ? 4 : 3);
+    QCOMPARE(desk.errors.messages.size(), how == "refused" ? 1 : 0); // a refusal, once
+}
+
+void TestRooms::closingWithATypedRowAsks_data()
+{
+    QTest::addColumn<bool>("attributes");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("refused"); // the typed row lacks a required value
+    QTest::newRow("rooms, Zatvori, Yes") << false << "c" << int(mrYes) << false;
+    QTest::newRow("rooms, Esc, No") << false << "esc" << int(mrNo) << false;
+    QTest::newRow("rooms, close box, Cancel") << false << "box" << int(mrCancel) << false;
+    QTest::newRow("rooms, Zatvori, Yes refused") << false << "c" << int(mrYes) << true;
+    QTest::newRow("attributes, Esc, Yes") << true << "esc" << int(mrYes) << false;
+    QTest::newRow("attributes, close box, No") << true << "box" << int(mrNo) << false;
+    QTest::newRow("attributes, Zatvori, Cancel") << true << "c" << int(mrCancel) << false;
+    QTest::newRow("attributes, close box, Yes refused") << true << "box" << int(mrYes) << true;
+}
+
+void TestRooms::closingWithATypedRowAsks()
+{
+    QFETCH(bool, attributes);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    rooms().Open();
+    QVERIFY(rooms().Locate(QStringLiteral("number"), QStringLiteral("12")));
+    struct {
+        bool openAfterClose = false;
+        int questions = -1;
+        QString stateAfterClose;
+    } seen;
+    TDialogSeam::SetMessageAnswer(answer);
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        TDBGrid *grid = nullptr;
+        QPushButton *close = nullptr;
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        if (auto *form = qobject_cast<TReceptionRoomForm *>(dialog)) {
+            grid = form->ReceptionRoomDBG;
+            close = form->CloseButton;
+            typeNewRoom(grid, "4", refused ? QString() : QStringLiteral("401"));
+        } else if (auto *form = qobject_cast<TReceptionRoomAttributeForm *>(dialog)) {
+            grid = form->ReceptionRoomAttributeDBG;
+            close = form->CloseButton;
+            QTest::keyClick(grid, Qt::Key_Insert);
+            typeInto(grid, "balkon");
+            if (!refused) {
+                QTest::keyClick(keysTo(grid), Qt::Key_Tab);
+                typeInto(grid, "veliki");
+            }
+        } else {
+            dialog->reject();
+            return;
+        }
+        closeBy(dialog, close, how);
+        seen.openAfterClose = dialog->isVisible();
+        seen.questions = int(std::count_if(TDialogSeam::Messages().cbegin(), TDialogSeam::Messages().cend(), askedToSave));
+        seen.stateAfterClose = dataSetStateName(grid->DataSet()->State());
+        if (dialog->isVisible()) {
+            TDialogSeam::SetMessageAnswer(mrNo);
+            clickCloseBox(dialog);
+        }
+    });
+
+    if (attributes)
+        ShowModal(new TReceptionRoomAttributeForm);
+    else
+        ShowModal(new TReceptionRoomForm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const bool stored = answer == mrYes && !refused;
+    QCOMPARE(seen.questions, 1);
+    QCOMPARE(seen.openAfterClose, answer == mrCancel || refused);
+    if (seen.openAfterClose)
+        QCOMPARE(seen.stateAfterClose, QString("insert")); // kept as typed
+    QCOMPARE(desk.errors.messages.size(), refused ? 1 : 0);
+    const int count = attributes
+        ? db->scalar("SELECT COUNT(*) FROM receptionroomattribute WHERE roomattribute = 'balkon' AND receptionroomid = ?",
+                     {desk.keys.value("12")}).toInt()
+        : db->scalar("SELECT COUNT(*) FROM receptionroom WHERE floor = 4").toInt();
+    QCOMPARE(count, stored ? 1 : 0);
+    QCOMPARE(ReceptionDM->ReceptionRoomAttributeZQ->State() == TDataSetState::Browse || !attributes, true);
+    QCOMPARE(rooms().State(), TDataSetState::Browse);
+}
+
+void TestRooms::rowAppendedAndLeftAloneGoesWithTheForm()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    bool appended = false;
+    TDialogSeam::SetMessageAnswer(mrYes); // a question would be a fault; counted below
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
+        if (!form) {
+            dialog->reject();
+            return;
+        }
+        clickRow(form->ReceptionRoomDBG, 2);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        wheelNotch(form, form->ReceptionRoomDBG, -120); // past the last row
+        appended = rooms().State() == TDataSetState::Insert;
+        clickCloseBox(form); // the focus never leaves the grid for another control
+    });
+
+    ShowModal(new TReceptionRoomForm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(appended);
+    QCOMPARE(TDialogSeam::Messages().size(), 0);
+    QCOMPARE(rooms().State(), TDataSetState::Browse);
+    QCOMPARE(rooms().RecordCount(), 3);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 3);
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
@@ -481,6 +714,49 @@ void TestRooms::attributesOfARoomStillBeingTypedPostItFirst()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
+void TestRooms::attributeCellsStoreWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a letter that begins stored names") << "t" << "t";
+    QTest::newRow("a stored name in other letters' case") << "tv" << "tv";
+    QTest::newRow("longer than the field holds") << QString(60, QLatin1Char('a')) << QString(50, QLatin1Char('a'));
+}
+
+void TestRooms::attributeCellsStoreWhatIsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addAttribute("11", "TV", "da");
+    desk.addAttribute("11", "terasa", "ne");
+    rooms().Open();
+    QVERIFY(rooms().Locate(QStringLiteral("number"), QStringLiteral("12")));
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionRoomAttributeForm *>(dialog);
+        if (!form) {
+            dialog->reject();
+            return;
+        }
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        TDBGrid *grid = form->ReceptionRoomAttributeDBG;
+        QTest::keyClick(grid, Qt::Key_Insert);
+        typeInto(grid, typed);
+        QTest::keyClick(keysTo(grid), Qt::Key_Tab);
+        typeInto(grid, "da");
+        QTest::keyClick(keysTo(grid), Qt::Key_Return);
+        form->reject();
+    });
+
+    ShowModal(new TReceptionRoomAttributeForm);
+
+    QCOMPARE(db->scalar("SELECT roomattribute FROM receptionroomattribute WHERE receptionroomid = ?",
+                        {desk.keys.value("12")}).toString(),
+             stored);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
 void TestRooms::printing_data()
 {
     QTest::addColumn<bool>("attributes");
@@ -594,5 +870,5 @@ void TestRooms::wheelNotchIsOneArrowKey()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestRooms)
+MORVANE_UI_TEST_MAIN(TestRooms)
 #include "tst_rooms.moc"

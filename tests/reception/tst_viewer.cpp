@@ -12,6 +12,7 @@
 #include "ReceptionVisitorUnit.h"
 #include "TActionList.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -751,5 +752,5 @@ void TestViewer::formClassIsTheEditorForEveryType()
     QCOMPARE(form->parent(), &owner);
 }
 
-QTEST_MAIN(TestViewer)
+MORVANE_UI_TEST_MAIN(TestViewer)
 #include "tst_viewer.moc"

@@ -8,6 +8,7 @@
 #include "ReceptionVisitorUnit.h"
 #include "TDBGrid.h"
 #include "UiTestSupport.h"
+#include "UiTestMain.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -125,6 +126,8 @@ private slots:
     void pickerCancels();
     void pickerOnAnEmptyRegister();
     void catalogueDoubleClickDoesNothing();
+    void refusedDateThenClose_data();
+    void refusedDateThenClose();
     void registerStaysOpenOnItsRow();
     void printsTheRegister();
 };
@@ -349,14 +352,15 @@ void TestVisitors::wheelMovesTheGridByOneRow()
 
 void TestVisitors::pickerAccepts_data()
 {
-    QTest::addColumn<bool>("byDoubleClick");
-    QTest::newRow("OK") << false;
-    QTest::newRow("double-click") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("double-click") << "double-click";
+    QTest::newRow("Enter on the grid, not a search") << "enter";
 }
 
 void TestVisitors::pickerAccepts()
 {
-    QFETCH(bool, byDoubleClick);
+    QFETCH(QString, how);
     OPEN_TEST_DATABASE(db);
     Desk desk(db.connection(), false);
     addGuest(desk.fx, QStringLiteral("Zoran"), QStringLiteral("Marković"));
@@ -368,12 +372,15 @@ void TestVisitors::pickerAccepts()
         seen.form = dialog;
         seen.pickerMode = form->OKButton->isVisible();
         seen.closeCaption = form->CloseButton->text();
-        if (byDoubleClick) {
+        if (how == "double-click") {
             doubleClickRow(form->ReceptionVisitorDBG, 1);
         } else {
             QTest::mouseClick(form->ReceptionVisitorDBG->viewport(), Qt::LeftButton, {},
                               cellCenter(form->ReceptionVisitorDBG, 1));
-            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+            if (how == "enter")
+                QTest::keyClick(form->ReceptionVisitorDBG, Qt::Key_Return);
+            else
+                QTest::mouseClick(form->OKButton, Qt::LeftButton);
         }
     });
     qint32 key = -1;
@@ -483,6 +490,70 @@ void TestVisitors::catalogueDoubleClickDoesNothing()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
+
+void TestVisitors::refusedDateThenClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("errors");
+    QTest::newRow("No: the row is cancelled") << int(mrNo) << true << 1;
+    QTest::newRow("Cancel: the text stays to be mended") << int(mrCancel) << false << 1;
+    QTest::newRow("Yes: refused again, the text stays") << int(mrYes) << false << 2;
+}
+
+void TestVisitors::refusedDateThenClose()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, errors);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    struct {
+        int errorsAfterEnter = -1;
+        int errorsAfterClose = -1;
+        int questions = -1;
+        bool openAfterClose = false;
+        QString editorText;
+    } seen;
+    TDialogSeam::SetMessageAnswer(answer);
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = static_cast<TReceptionVisitorForm *>(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        TDBGrid *grid = form->ReceptionVisitorDBG;
+        int birthdate = 0;
+        while (grid->Column(birthdate).FieldName() != "birthdate")
+            ++birthdate;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->Model()->index(1, birthdate));
+        for (const QChar c : QStringLiteral("30.02.1990"))
+            QTest::keyClick(form->focusWidget(), c.toLatin1());
+        QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+        seen.errorsAfterEnter = desk.errors.messages.size();
+        QTest::mouseClick(form->CloseButton, Qt::LeftButton);
+        seen.errorsAfterClose = desk.errors.messages.size();
+        seen.questions = TDialogSeam::Messages().size();
+        seen.openAfterClose = form->isVisible();
+        if (auto *line = qobject_cast<QLineEdit *>(grid->CellEditor()))
+            seen.editorText = line->text();
+        if (form->isVisible()) {
+            TDialogSeam::SetMessageAnswer(mrNo);
+            clickCloseBox(form);
+        }
+    });
+
+    ShowModal(new TReceptionVisitorForm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(seen.errorsAfterEnter, 1);
+    QCOMPARE(seen.errorsAfterClose, errors);
+    QCOMPARE(seen.questions, 1);
+    QCOMPARE(seen.openAfterClose, !closed);
+    if (!closed)
+        QCOMPARE(seen.editorText, QStringLiteral("30.02.1990"));
+    QCOMPARE(visitors().State(), TDataSetState::Browse);
+    QVERIFY(db->scalar("SELECT birthdate FROM receptionvisitor WHERE lastname = ?", {QStringLiteral("Šobić")}).isNull());
+}
+
 void TestVisitors::registerStaysOpenOnItsRow()
 {
     OPEN_TEST_DATABASE(db);
@@ -531,5 +602,5 @@ void TestVisitors::printsTheRegister()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestVisitors)
+MORVANE_UI_TEST_MAIN(TestVisitors)
 #include "tst_visitors.moc"

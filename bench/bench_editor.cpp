@@ -1,0 +1,298 @@
+// The document editor and bookings between desks, on a million documents:
+//
+//     BM_OpenReceptionEditor   the editor made on a stored reservation with 50 rooms (its rooms
+//                              reopened for the key), shown and painted once offscreen, then
+//                              destroyed; against a prepared, forward-only QSqlQuery reading every
+//                              value of the same 50 room rows
+//     BM_BookingRace           8 desks, each a thread with its own connection, try at the same
+//                              moment to book 4 rooms for 10 periods each (every desk the same
+//                              40 bookings): each attempt is one booking (lock the room, count its
+//                              conflicts, store the room row); against the same check and store
+//                              without the booking transaction, as the check alone would do it.
+//                              Counters: attempts per second, rows stored, and double bookings
+//                              (pairs of stored rows of one room whose periods overlap), which
+//                              must be 0 for the booking and show what the plain way lets through.
+//
+// The rows these add (a reservation numbered BENCH-50, reservations numbered RACE-...) are
+// made on first use; the race's room rows are removed after each round, its documents after the run.
+
+#include "BenchDesk.h"
+#include "BenchPairs.h"
+#include "ErrorHandler.h"
+#include "MErrors.h"
+#include "ReceptionBookingUnit.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionDetailUnit.h"
+#include "ReceptionRoomAvailabilityUnit.h"
+#include "Schema.h"
+#include "TZConnection.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kFiftyRoomsNumber = QStringLiteral("BENCH-50");
+constexpr int kEditorRooms = 50;
+
+const QString kRoomsSql = QStringLiteral(
+    "SELECT rdi.*, CONCAT(rr.number,'') AS ReceptionRoom FROM receptiondocumentitem AS rdi "
+    "LEFT JOIN receptionroom AS rr ON rdi.receptionroomid = rr.receptionroomid WHERE rdi.receptiondocumentid = ?");
+
+// A reservation of 2031, after the generated years, holding rooms 1 to 50.
+qint64 fiftyRoomDocument(TZConnection &db)
+{
+    const QVariant found = db.scalar(QStringLiteral("SELECT receptiondocumentid FROM receptiondocument WHERE "
+                                                    "receptiondocumenttype = 'R' AND number = ?"),
+                                     {kFiftyRoomsNumber});
+    if (found.isValid())
+        return found.toLongLong();
+    TTransaction tx(db);
+    db.exec(QStringLiteral("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, "
+                           "departuredate) VALUES (?, 'R', 1, '2031-01-10 14:00:00', '2031-01-17 10:00:00')"),
+            {kFiftyRoomsNumber});
+    const qint64 id = db.lastInsertId();
+    for (int room = 1; room <= kEditorRooms; ++room)
+        db.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"), {id, room});
+    tx.Commit();
+    return id;
+}
+
+void openEditor(benchmark::State &state, TZConnection &db)
+{
+    const qint64 document = fiftyRoomDocument(db);
+    BenchDesk desk(db);
+    TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+    documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(document)));
+    documents.Open(); // the list's current row
+    for (auto _ : state) {
+        auto *form = new TReceptionDetailForm(nullptr);
+        form->show();
+        QPixmap painted = form->grab();
+        benchmark::DoNotOptimize(painted);
+        delete form;
+        desk.throwIfFailed();
+    }
+    if (ReceptionDM->ReceptionDocumentItemZQ->RecordCount() != kEditorRooms)
+        throw EMError(QStringLiteral("the editor showed %1 rooms").arg(ReceptionDM->ReceptionDocumentItemZQ->RecordCount()));
+    state.SetItemsProcessed(state.iterations() * kEditorRooms);
+}
+
+void openEditorRaw(benchmark::State &state, TZConnection &db)
+{
+    const qint64 document = fiftyRoomDocument(db);
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery q(db.database());
+        q.setForwardOnly(true);
+        q.prepare(kRoomsSql);
+        q.addBindValue(document);
+        if (!q.exec())
+            throw EDatabaseError(q.lastError().text(), kRoomsSql);
+        const int columns = q.record().count();
+        rows = 0;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+    }
+    if (rows != kEditorRooms)
+        throw EMError(QStringLiteral("the query read %1 rooms").arg(rows));
+    state.SetItemsProcessed(state.iterations() * kEditorRooms);
+}
+
+// ---------------------------------------------------------------- the race
+
+constexpr int kRaceDesks = 8;
+constexpr int kRaceRooms = 4;
+constexpr int kRacePeriods = 10;
+
+// Period p: 1 March 2031 + 2p days, 14:00, to 10:00 two days later; periods do not meet, so
+// each room and period has exactly one rightful booking: 40 rows a round.
+QDateTime raceArrival(int period)
+{
+    return QDateTime(QDate(2031, 3, 1).addDays(2 * period), QTime(14, 0));
+}
+QDateTime raceDeparture(int period)
+{
+    return QDateTime(QDate(2031, 3, 1).addDays(2 * period + 2), QTime(10, 0));
+}
+
+struct RaceDocument {
+    qint64 id;
+    int room;
+    int period;
+};
+
+// Every desk's documents: one per (room, period), in the order the desks try them.
+std::vector<std::vector<RaceDocument>> raceDocuments(TZConnection &db)
+{
+    ensureSchema(db); // a kept database may predate the lock tables
+    std::vector<std::vector<RaceDocument>> desks(kRaceDesks);
+    TTransaction tx(db);
+    for (int d = 0; d < kRaceDesks; ++d)
+        for (int room = 1; room <= kRaceRooms; ++room)
+            for (int period = 0; period < kRacePeriods; ++period) {
+                const QString number = QStringLiteral("RACE-%1-%2-%3").arg(d).arg(room).arg(period);
+                QVariant id = db.scalar(QStringLiteral("SELECT receptiondocumentid FROM receptiondocument WHERE "
+                                                       "receptiondocumenttype = 'R' AND number = ?"),
+                                        {number});
+                if (!id.isValid()) {
+                    db.exec(QStringLiteral("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, "
+                                           "arrivaldate, departuredate) VALUES (?, 'R', 1, ?, ?)"),
+                            {number, raceArrival(period), raceDeparture(period)});
+                    id = db.lastInsertId();
+                }
+                desks[size_t(d)].push_back({id.toLongLong(), room, period});
+            }
+    tx.Commit();
+    return desks;
+}
+
+// The race's documents, by key: the module's own integers, written into the statement.
+QString raceKeys(const std::vector<std::vector<RaceDocument>> &desks)
+{
+    QStringList keys;
+    for (const auto &desk : desks)
+        for (const RaceDocument &doc : desk)
+            keys << QString::number(doc.id);
+    return keys.join(QLatin1Char(','));
+}
+
+void clearRaceRooms(TZConnection &db, const QString &keys)
+{
+    db.exec(QStringLiteral("DELETE FROM receptiondocumentitem WHERE receptiondocumentid IN (%1)").arg(keys));
+}
+
+int storedRaceRooms(TZConnection &db, const QString &keys)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid IN (%1)").arg(keys)).toInt();
+}
+
+// Pairs of stored rows of one room whose documents' periods touch or overlap.
+int doubleBookings(TZConnection &db, const QString &keys)
+{
+    return db.scalar(QStringLiteral(
+                         "SELECT COUNT(*) FROM receptiondocumentitem AS i JOIN receptiondocument AS d ON "
+                         "d.receptiondocumentid = i.receptiondocumentid JOIN receptiondocumentitem AS j ON "
+                         "j.receptionroomid = i.receptionroomid AND j.receptiondocumentitemid > i.receptiondocumentitemid "
+                         "JOIN receptiondocument AS e ON e.receptiondocumentid = j.receptiondocumentid WHERE "
+                         "i.receptiondocumentid IN (%1) AND j.receptiondocumentid IN (%1) AND "
+                         "e.arrivaldate <= d.departuredate AND e.departuredate >= d.arrivaldate")
+                         .arg(keys))
+        .toInt();
+}
+
+// One attempt: check the room for the document's period, and store it when it is free.
+bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
+{
+    const auto checkAndStore = [&] {
+        if (CountRoomConflicts(conn, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period),
+                               doc.room)
+            > 0)
+            return false;
+        conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                  {doc.id, doc.room});
+        return true;
+    };
+    if (!booked)
+        return checkAndStore();
+    return RunBooking(conn, [&](TBooking &booking) {
+        booking.LockRooms({doc.room});
+        return checkAndStore();
+    });
+}
+
+void race(benchmark::State &state, TZConnection &db, bool booked)
+{
+    const auto documents = raceDocuments(db);
+    const QString keys = raceKeys(documents);
+    clearRaceRooms(db, keys);
+    const QString url = db.url();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    QString failure;
+    std::barrier start(kRaceDesks + 1), done(kRaceDesks + 1);
+    std::vector<std::thread> desks;
+    for (int d = 0; d < kRaceDesks; ++d)
+        desks.emplace_back([&, d] {
+            TZConnection conn; // a desk of its own
+            try {
+                conn.setUrl(url);
+                conn.Connect();
+            } catch (const std::exception &e) {
+                if (failures++ == 0)
+                    failure = QString::fromUtf8(e.what());
+            }
+            for (;;) {
+                start.arrive_and_wait();
+                if (stop)
+                    break;
+                for (const RaceDocument &doc : documents[size_t(d)])
+                    try {
+                        attempt(conn, doc, booked);
+                    } catch (const std::exception &e) {
+                        if (failures++ == 0)
+                            failure = QString::fromUtf8(e.what());
+                    }
+                done.arrive_and_wait();
+            }
+        });
+    qint64 stored = 0, doubled = 0;
+    for (auto _ : state) {
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        state.PauseTiming();
+        stored += storedRaceRooms(db, keys);
+        doubled += doubleBookings(db, keys);
+        clearRaceRooms(db, keys);
+        state.ResumeTiming();
+    }
+    stop = true;
+    start.arrive_and_wait();
+    for (std::thread &t : desks)
+        t.join();
+    if (failures > 0)
+        throw EMError(QStringLiteral("%1 attempts failed, the first with: %2").arg(failures.load()).arg(failure));
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double attempts = double(kRaceDesks * kRaceRooms * kRacePeriods) * double(state.iterations());
+    state.counters["attempts/s"] = benchmark::Counter(attempts, benchmark::Counter::kIsRate);
+    state.counters["stored/round"] = double(stored) / rounds;
+    state.counters["double/round"] = double(doubled) / rounds;
+    state.SetLabel(std::to_string(kRaceDesks) + " desks, " + std::to_string(doubled) + " double bookings");
+    db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumentid IN (%1)").arg(keys));
+}
+
+void bookingRace(benchmark::State &state, TZConnection &db)
+{
+    race(state, db, true);
+}
+
+void bookingRaceUnlocked(benchmark::State &state, TZConnection &db)
+{
+    race(state, db, false);
+}
+
+void microseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond);
+}
+
+void rounds(benchmark::internal::Benchmark *b)
+{
+    b->Iterations(5);
+}
+
+} // namespace
+
+MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorRaw, microseconds);
+MORVANE_BENCH_PAIR(BM_BookingRace, kMillionDocuments, bookingRace, bookingRaceUnlocked, rounds);

@@ -1,0 +1,94 @@
+#include "ReceptionBookingUnit.h"
+
+#include "TZConnection.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString upsert(TDialect dialect, const char *table, const char *keyColumn)
+{
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES (?, 1) ")
+                               .arg(QLatin1String(table), QLatin1String(keyColumn));
+    return dialect == TDialect::MySQL
+               ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
+               : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(QLatin1String(keyColumn));
+}
+
+// A short pause that grows with the attempt, random so that two desks do not meet again.
+void backOff(int attempt)
+{
+    QThread::msleep(5 + QRandomGenerator::global()->bounded(10 + 15 * attempt));
+}
+
+} // namespace
+
+void TBooking::LockNumbering(const QString &documentType)
+{
+    if (m_roomsLocked)
+        throw EMError(QStringLiteral("Numeracija se zaključava pre soba."));
+    m_connection.exec(upsert(m_connection.dialect(), "receptionnumberlock", "receptiondocumenttype"), {documentType});
+}
+
+void TBooking::LockRooms(const QList<qint32> &roomKeys)
+{
+    if (m_roomsLocked)
+        throw EMError(QStringLiteral("Sobe jedne rezervacije se zaključavaju samo jednom."));
+    m_roomsLocked = true;
+    QList<qint32> keys = roomKeys;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const QString sql = upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid");
+    for (qint32 key : keys)
+        m_connection.exec(sql, {key});
+}
+
+bool IsLockConflict(const EDatabaseError &error)
+{
+    bool ok = false;
+    const int code = error.nativeCode().toInt(&ok);
+    if (!ok)
+        return false;
+    // SQLite may report an extended code; its low byte is the primary one.
+    return code == 1213 || code == 1205 || (code & 0xff) == 5 || (code & 0xff) == 6;
+}
+
+bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work)
+{
+    if (connection.InTransaction()) {
+        TTransaction joined(connection);
+        TBooking booking(connection);
+        const bool stored = work(booking);
+        joined.Commit();
+        return stored;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (connection.dialect() == TDialect::MySQL)
+                connection.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")); // the next one only
+            TTransaction tx(connection);
+            TBooking booking(connection);
+            if (!work(booking))
+                return false; // the guard rolls the lock writes back
+            try {
+                tx.Commit();
+            } catch (const EDatabaseError &e) {
+                // Refused at commit (a cluster's certification): the work already moved its
+                // datasets on, so running it again could store nothing. Said, not retried.
+                if (IsLockConflict(e))
+                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+                throw;
+            }
+            return true;
+        } catch (const EDatabaseError &e) {
+            if (!IsLockConflict(e))
+                throw;
+            if (attempt >= kBookingAttempts)
+                throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+        }
+        backOff(attempt);
+    }
+}

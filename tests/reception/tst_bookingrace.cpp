@@ -1,0 +1,310 @@
+// Several desks at once, each a process of its own with its own connection, on one MariaDB
+// database and on one SQLite file: every desk numbers reservations of one type and month
+// and books room 12 for the same periods, through the real editor. Exactly one desk gets
+// each period, every other one is told the room is taken, no save fails and no number repeats.
+//
+// The test starts copies of its own executable as the desks (MORVANE_RACE_DESK set).
+
+#include "CommonStrings.h"
+#include "ReceptionBookingUnit.h"
+#include "ReceptionDetailUnit.h"
+#include "ReceptionFixture.h"
+#include "ReceptionResourceString.h"
+#include "ReceptionRoomUnit.h"
+#include "TActionList.h"
+#include "TDBIniFile.h"
+#include "UiTestSupport.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <map>
+
+namespace {
+
+constexpr int kDesks = 4;
+constexpr int kSlots = 6;
+const char *kDeskVariable = "MORVANE_RACE_DESK";
+
+// Slot s: 1+2s June 14:00 to 2+2s June 10:00, all in one month, none touching another.
+QDateTime slotArrival(int slot)
+{
+    return QDateTime(QDate(2026, 6, 1 + 2 * slot), QTime(14, 0));
+}
+QDateTime slotDeparture(int slot)
+{
+    return QDateTime(QDate(2026, 6, 2 + 2 * slot), QTime(10, 0));
+}
+
+// ---------------------------------------------------------------- one desk (a child process)
+
+struct DeskArgs {
+    QString url;
+    QString mode; // "add": the room is added to a stored document; "apply": dates changed, then Apply
+    int desk = 0;
+    qint64 startAt = 0; // ms since the epoch: every desk begins at once
+};
+
+void waitUntil(qint64 msecsSinceEpoch)
+{
+    QThread::msleep(ulong(std::max<qint64>(0, msecsSinceEpoch - QDateTime::currentMSecsSinceEpoch())));
+}
+
+QString oneLine(const QStringList &texts)
+{
+    return texts.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+int runDesk(const DeskArgs &args)
+{
+    std::FILE *out = stdout;
+    TZConnection db;
+    db.setUrl(args.url);
+    db.Connect();
+    ReceptionFixture fx(db); // the schema is there already: this only finds it
+    QStringList errors;
+    SetGeneralErrorHandler([&](const QString &message) { errors << message; });
+    QStringList warnings;
+    TDialogSeam::SetMessageAnswer([&](const TMessageRequest &r) {
+        warnings << r.text;
+        return int(mrOk);
+    });
+    TDialogSeam::SetModalHook([](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
+        if (form && ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12")))
+            form->OKButton->click();
+        else
+            dialog->reject();
+    });
+    const qint64 visitor = db.scalar(QStringLiteral("SELECT MIN(receptionvisitorid) FROM receptionvisitor")).toLongLong();
+    TReceptionDM &dm = *ReceptionDM;
+    TZQuery &documents = *dm.ReceptionDocumentZQ;
+    documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = -1")));
+    documents.Open();
+
+    // First every desk stores its documents, numbering them all in one month at once.
+    waitUntil(args.startAt);
+    QList<qint64> keys;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        documents.Append();
+        dm.ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
+        dm.ReceptionDocumentZQreceptionvisitorid->SetValue(visitor);
+        if (args.mode == QLatin1String("add")) {
+            dm.ReceptionDocumentZQarrivaldate->SetValue(slotArrival(slot));
+            dm.ReceptionDocumentZQdeparturedate->SetValue(slotDeparture(slot));
+        } else { // a period of this desk's own, so that the room is free for it
+            dm.ReceptionDocumentZQarrivaldate->SetValue(QDateTime(QDate(2026, 6, 20 + slot), QTime(12, args.desk)));
+            dm.ReceptionDocumentZQdeparturedate->SetValue(QDateTime(QDate(2026, 6, 20 + slot), QTime(12, args.desk, 30)));
+        }
+        TReceptionDetailForm form(nullptr);
+        form.CustomApply->trigger();
+        if (args.mode == QLatin1String("apply"))
+            form.AddRoomAction->trigger();
+        std::fprintf(out, "stored desk %d number %s errors %s warnings %s\n", args.desk,
+                     qPrintable(dm.ReceptionDocumentZQnumber->AsString()), qPrintable(oneLine(errors)), qPrintable(oneLine(warnings)));
+        keys << dm.ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+        errors.clear();
+        warnings.clear();
+    }
+    // Then all of them book room 12 for the same periods at the same moment.
+    waitUntil(args.startAt + 4000);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!documents.Locate(QStringLiteral("receptiondocumentid"), keys[slot])) {
+            std::fprintf(out, "slot %d desk %d lost its document\n", slot, args.desk);
+            continue;
+        }
+        TReceptionDetailForm form(nullptr);
+        if (args.mode == QLatin1String("add")) {
+            form.AddRoomAction->trigger();
+        } else {
+            documents.Edit();
+            dm.ReceptionDocumentZQarrivaldate->SetValue(slotArrival(slot));
+            dm.ReceptionDocumentZQdeparturedate->SetValue(slotDeparture(slot));
+            form.CustomApply->trigger();
+            documents.Cancel(); // a refused move is dropped; a stored one is left alone
+        }
+        std::fprintf(out, "slot %d desk %d %s warnings %s errors %s\n", slot, args.desk, warnings.isEmpty() ? "won" : "lost",
+                     qPrintable(oneLine(warnings)), qPrintable(oneLine(errors)));
+        errors.clear();
+        warnings.clear();
+    }
+    std::fflush(out);
+    return 0;
+}
+
+} // namespace
+
+class TestBookingRace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TestDatabase::addBackends(); }
+    void race_data();
+    void race();
+    void anotherDeskHoldsTheRoom_data();
+    void anotherDeskHoldsTheRoom();
+};
+
+void TestBookingRace::race_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("adding the room") << "add";
+    QTest::newRow("moving a booked room with Apply") << "apply";
+}
+
+void TestBookingRace::race()
+{
+    QFETCH(QString, mode);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    DB_VERIFY(TDBIniFile(db.connection()).WriteString("Reception", "ReceptionDocNumFmt", "{m}{m}{m}/mm/yy"));
+
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000;
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int d = 0; d < kDesks; ++d) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kDeskVariable), QStringList{db->url(), mode, QString::number(d), QString::number(startAt)}.join('\t'));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
+        desks.push_back(std::move(p));
+    }
+    std::map<int, QStringList> winners;
+    QStringList failures;
+    int reports = 0;
+    for (auto &p : desks) {
+        QVERIFY2(p->waitForFinished(180000), "a desk did not finish");
+        QCOMPARE(p->exitCode(), 0);
+        for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList w = line.split(' ');
+            const QString warnings = line.section(QStringLiteral(" warnings "), 1).section(QStringLiteral(" errors "), 0, 0);
+            const QString errors = line.section(QStringLiteral(" errors "), 1).section(QStringLiteral(" warnings "), 0, 0);
+            if (!errors.isEmpty())
+                failures << line;
+            if (w.value(0) == QLatin1String("stored")) {
+                if (!warnings.isEmpty())
+                    failures << line;
+                continue;
+            }
+            ++reports;
+            if (w.value(4) == QLatin1String("won"))
+                winners[w.value(1).toInt()] << line;
+            else if (w.value(4) != QLatin1String("lost") || warnings != QString::fromUtf8(_ROOM_DATE_ERR))
+                failures << line; // a loser is told once, in the clerk's words
+        }
+    }
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(reports, kDesks * kSlots);
+    for (int slot = 0; slot < kSlots; ++slot)
+        QVERIFY2(winners[slot].size() == 1, qPrintable(QStringLiteral("slot %1: %2").arg(slot).arg(winners[slot].join(" / "))));
+
+    // The database agrees: one booking per period, every document saved, no number twice.
+    for (int slot = 0; slot < kSlots; ++slot)
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem AS i JOIN receptiondocument AS d ON "
+                            "d.receptiondocumentid = i.receptiondocumentid WHERE i.receptionroomid = ? AND "
+                            "d.arrivaldate <= ? AND d.departuredate >= ?",
+                            {room, slotDeparture(slot), slotArrival(slot)})
+                     .toInt(),
+                 1);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), kDesks * kSlots);
+    QCOMPARE(db->scalar("SELECT COUNT(DISTINCT number) FROM receptiondocument").toInt(), kDesks * kSlots);
+}
+
+void TestBookingRace::anotherDeskHoldsTheRoom_data()
+{
+    QTest::addColumn<bool>("releasedSoon");
+    QTest::newRow("released soon: the booking waits its turn") << true;
+    QTest::newRow("held throughout: the clerk is told, nothing is added") << false;
+}
+
+void TestBookingRace::anotherDeskHoldsTheRoom()
+{
+    QFETCH(bool, releasedSoon);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    SeamScope seam;
+    TDialogSeam::SetMessageAnswer(int(mrOk));
+    const qint64 visitor = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    const qint64 doc = fx.addDocument("R", "001/26", QDateTime(QDate(2026, 6, 1), QTime(14, 0)),
+                                      QDateTime(QDate(2026, 6, 2), QTime(10, 0)), {}, visitor);
+    // Short waits for this desk, so that every attempt ends soon.
+    DB_VERIFY(db->exec(db.isMariaDB() ? "SET SESSION innodb_lock_wait_timeout = 1" : "PRAGMA busy_timeout = 100"));
+    const int holdMs = db.isMariaDB() ? 1500 : 300;
+
+    std::atomic<bool> locked{false}, release{false};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            TZConnection c; // another desk, in the middle of its own booking of room 12
+            c.setUrl(db->url());
+            c.Connect();
+            TTransaction tx(c);
+            TBooking(c).LockRooms({qint32(room)});
+            locked = true;
+            QElapsedTimer held;
+            held.start();
+            while (!release && !(releasedSoon && held.elapsed() >= holdMs))
+                QThread::msleep(10);
+            tx.Commit();
+        } catch (const std::exception &e) {
+            otherFailure = QString::fromUtf8(e.what());
+            locked = true;
+        }
+    });
+    while (!locked)
+        QThread::msleep(5);
+    TZQuery &documents = *fx.dm().ReceptionDocumentZQ;
+    documents.SetSQL(fx.dm().ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(doc)));
+    documents.Open();
+    TReceptionDetailForm form(nullptr);
+    TDialogSeam::SetModalHook([](QDialog *dialog) {
+        auto *picker = qobject_cast<TReceptionRoomForm *>(dialog);
+        if (picker && ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12")))
+            picker->OKButton->click();
+        else
+            dialog->reject();
+    });
+
+    form.AddRoomButton->click();
+    release = true;
+    other.join();
+
+    QCOMPARE(otherFailure, QString());
+    const int stored = db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {doc}).toInt();
+    QCOMPARE(stored, releasedSoon ? 1 : 0);
+    QCOMPARE(fx.dm().ReceptionDocumentItemZQ->RecordCount(), stored);
+    QCOMPARE(dataSetStateName(fx.dm().ReceptionDocumentItemZQ->State()), dataSetStateName(TDataSetState::Browse));
+    QCOMPARE(errors.messages, releasedSoon ? QStringList() : QStringList{QString::fromUtf8(_BOOKING_BUSY_ERR)});
+    QCOMPARE(TDialogSeam::Messages().size(), 0); // not a room taken: the room is free once the other desk is done
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kDeskVariable)) {
+        const QStringList a = qEnvironmentVariable(kDeskVariable).split('\t');
+        try {
+            return runDesk(DeskArgs{a.value(0), a.value(1), a.value(2).toInt(), a.value(3).toLongLong()});
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "desk failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    TestBookingRace test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bookingrace.moc"
