@@ -48,26 +48,27 @@ bool THostApplication::login()
 
 bool THostApplication::Start()
 {
+    // A scripted start (MORVANE_USER) has nobody to click a message box: it reports on stderr.
+    const bool scripted = !qEnvironmentVariableIsEmpty("MORVANE_USER") && qEnvironmentVariableIsSet("MORVANE_PASSWORD");
+    const auto report = [scripted](const QString &text) {
+        if (scripted)
+            QTextStream(stderr) << "morvane: " << text << Qt::endl;
+        else
+            MessageDlg(text, mtError, mbOK);
+    };
     if (const QString problem = HostConfig::UrlProblem(m_url); !problem.isEmpty()) {
-        MessageDlg(problem, mtError, mbOK);
+        report(problem);
         return false;
     }
-    if (m_url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive)) {
-        const QString file = m_url.mid(9);
-        if (file != QLatin1String(":memory:"))
-            QDir().mkpath(QFileInfo(file).absolutePath());
-    }
     bool loggedIn = false;
-    Guard([&] {
+    try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
-        if (m_options.fillDemo) {
-            if (!m_security->NeedsDatabasePassword())
-                m_security->OpenDatabase();
-            if (m_security->GetConnection()->Connected())
-                FillDemoData(*m_security->GetConnection());
-        }
+        if (m_options.fillDemo)
+            m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();
-    });
+    } catch (...) {
+        report(ExceptionMessage(std::current_exception()));
+    }
     if (!loggedIn)
         return false;
 
@@ -85,7 +86,7 @@ bool THostApplication::Start()
     m_window->show();
     addPages();
     if (!m_failures.isEmpty())
-        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
+        report(m_failures.join(QLatin1Char('\n')));
     return true;
 }
 

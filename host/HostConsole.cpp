@@ -88,7 +88,7 @@ TConsoleWindow::TConsoleWindow(std::shared_ptr<THostConsole> console, QWidget *p
     PagesSW = new QStackedWidget(splitter);
     PagesSW->setObjectName(QStringLiteral("PagesSW"));
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({140, 860});
+    splitter->setSizes({120, 1160});
     setCentralWidget(splitter);
     GuardedConnect(SnapinLV, &QListWidget::currentRowChanged, this, &TConsoleWindow::SetCurrentPage);
 
@@ -114,7 +114,7 @@ TConsoleWindow::TConsoleWindow(std::shared_ptr<THostConsole> console, QWidget *p
     statusBar()->addWidget(UserLabel);
     statusBar()->addPermanentWidget(DatabaseLabel);
     UpdateStatus();
-    resize(1100, 700);
+    resize(1280, 760); // the list's eight columns and the search panel side by side
 }
 
 TConsoleWindow::~TConsoleWindow()
@@ -172,7 +172,7 @@ void TConsoleWindow::showPage(Page &page)
         }
     if (!page.embedded) {
         page.embedded = true;
-        page.splitter->setSizes({700, 260});
+        page.splitter->setSizes({900, 240});
         if (page.viewer)
             if (TActionList *actions = page.viewer->GetActionList())
                 for (TAction *action : actions->Actions())

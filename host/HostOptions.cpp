@@ -16,12 +16,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-QString txt(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
 
 THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent) : QDialog(parent)
 {

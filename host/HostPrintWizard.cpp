@@ -26,11 +26,6 @@
 
 namespace {
 
-QString txt(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QString csvCell(const QString &value)
 {
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
@@ -156,7 +151,9 @@ TPrintWizardForm::TPrintWizardForm(TDBGrid *grid, const QString &title, QWidget 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(FileE);
     fileRow->addWidget(BrowseButton);
-    fields->addRow(txt(_HOST_PRINT_FILE), fileRow);
+    auto *fileLabel = new QLabel(txt(_HOST_PRINT_FILE), this);
+    fileLabel->setBuddy(FileE);
+    fields->addRow(fileLabel, fileRow);
     RowsLabel = new QLabel(txt(_HOST_PRINT_ROWS).arg(grid ? grid->model()->rowCount() : 0), this);
     layout->addWidget(RowsLabel);
 
@@ -222,22 +219,23 @@ QString TPrintWizardForm::targetFile(const QString &suffix)
     return file;
 }
 
-void TPrintWizardForm::PdfButtonClick()
+void TPrintWizardForm::exportTo(const QString &suffix, void (*write)(const TGridTable &, const QString &))
 {
-    const QString file = targetFile(QStringLiteral("pdf"));
+    const QString file = targetFile(suffix);
     if (file.isEmpty())
         return;
-    WriteGridPdf(table(), file);
+    write(table(), file);
     MessageDlg(txt(_HOST_PRINT_SAVED).arg(file), mtInformation, mbOK);
+}
+
+void TPrintWizardForm::PdfButtonClick()
+{
+    exportTo(QStringLiteral("pdf"), WriteGridPdf);
 }
 
 void TPrintWizardForm::CsvButtonClick()
 {
-    const QString file = targetFile(QStringLiteral("csv"));
-    if (file.isEmpty())
-        return;
-    WriteGridCsv(table(), file);
-    MessageDlg(txt(_HOST_PRINT_SAVED).arg(file), mtInformation, mbOK);
+    exportTo(QStringLiteral("csv"), WriteGridCsv);
 }
 
 void TPrintWizardForm::BrowseButtonClick()

@@ -65,6 +65,7 @@ private:
     TGridTable table() const;
     // The file to write with the given suffix: the typed one, else one picked in a file dialog.
     QString targetFile(const QString &suffix);
+    void exportTo(const QString &suffix, void (*write)(const TGridTable &, const QString &));
 
     TDBGrid *m_grid;
 };

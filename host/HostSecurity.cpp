@@ -10,6 +10,8 @@
 #include "Schema.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,10 +39,6 @@ struct SecretBytes {
     ~SecretBytes() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
 };
 
-QString txt(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
@@ -103,11 +101,16 @@ bool THostSecurityModule::NeedsDatabasePassword() const
 void THostSecurityModule::OpenDatabase(const QString &password)
 {
     if (!m_connection->Connected()) {
+        const QString url = m_connection->url();
+        if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:"))
+            QDir().mkpath(QFileInfo(url.mid(9)).absolutePath()); // the first start makes the data folder
         if (!password.isEmpty())
             m_connection->setPassword(password);
         m_connection->Connect();
     }
     ensureSchema(*m_connection);
+    if (OnDatabaseOpened)
+        OnDatabaseOpened(*m_connection);
 }
 
 bool THostSecurityModule::HasUsers()
@@ -140,9 +143,11 @@ bool THostSecurityModule::LogIn(const QString &userName, const QString &password
         user.LastName = q.value(3).toString();
         ok = VerifyPassword(password, q.value(4).toString());
     } else {
-        // An unknown name costs as much as a wrong password, so the answer's time tells nothing.
-        static const QString dummy = HashPassword(QStringLiteral("morvane"));
-        VerifyPassword(password, dummy);
+        // An unknown name costs as much as a wrong password, so the answer's time tells nothing:
+        // check against some stored hash and ignore the result.
+        const QString other = m_connection->scalar(QStringLiteral("SELECT MAX(passwordhash) FROM user")).toString();
+        if (!other.isEmpty())
+            VerifyPassword(password, other);
     }
     if (!ok) {
         ++m_failures;
@@ -175,16 +180,19 @@ bool THostSecurityModule::RunFirstUser()
 bool THostSecurityModule::Login()
 {
     bool askDatabasePassword = NeedsDatabasePassword();
+    bool opened = false;
     if (askDatabasePassword) {
         // A server that lets this account in without a password (a local socket) asks nothing.
         try {
             OpenDatabase();
+            opened = true;
             askDatabasePassword = false;
         } catch (const EMError &) {
         }
     }
     if (!askDatabasePassword) {
-        OpenDatabase();
+        if (!opened)
+            OpenDatabase();
         if (!HasUsers())
             return RunFirstUser();
     }
@@ -252,6 +260,7 @@ TLoginForm::TLoginForm(bool askDatabasePassword, QWidget *parent) : QDialog(pare
     LoginButton = addButton(buttons, "LoginButton", txt(_HOST_LOGIN_BUTTON), QDialogButtonBox::AcceptRole);
     LoginButton->setDefault(true);
     CancelButton = addButton(buttons, "CancelButton", txt(_CMN_CAPTION_CANCEL), QDialogButtonBox::RejectRole);
+    CancelButton->setAutoDefault(false);
     layout->addWidget(buttons);
     GuardedConnect(LoginButton, &QPushButton::clicked, this, &TLoginForm::LoginButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -270,10 +279,13 @@ void TLoginForm::HoldFor(int ms)
 {
     if (ms <= 0)
         return;
+    // The focus stays in the password, so Enter never lands on "Otkaži" while the login waits.
+    PasswordE->setFocus();
     LoginButton->setEnabled(false);
     MessageLabel->setText(txt(_HOST_LOGIN_WAIT).arg((ms + 999) / 1000));
     QTimer::singleShot(ms, this, [this] {
         LoginButton->setEnabled(true);
+        LoginButton->setDefault(true);
         MessageLabel->clear();
     });
 }

@@ -36,6 +36,8 @@ public:
     // to date. Throws what the connection throws.
     void OpenDatabase(const QString &password = {});
     bool HasUsers();
+    // Runs once the database is open and its schema up to date, before anyone logs in.
+    std::function<void(TZConnection &connection)> OnDatabaseOpened;
     // Adds an active user; the password is stored only as its hash. Throws EMError for an
     // empty name or password.
     void CreateUser(const QString &userName, const QString &firstName, const QString &lastName, const QString &password);

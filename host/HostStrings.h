@@ -1,5 +1,12 @@
 #pragma once
-// The host application's own texts. UTF-8; QString::fromUtf8(text) reads them.
+// The host application's own texts. UTF-8; txt(text) reads them.
+
+#include <QString>
+
+inline QString txt(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 inline constexpr char _HOST_APP_NAME[] = "Morvane";
 inline constexpr char _HOST_FILE_MENU[] = "&Datoteka";

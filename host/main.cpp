@@ -1,14 +1,15 @@
 // morvane: the host application of the Morvane suite.
 //     morvane [--database URL] [--demo] [--modules FOLDER]... [--exit-after-paint]
 
+#include "ApplicationLocale.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostStrings.h"
+#include "ThemeIcons.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QLocale>
 #include <QTextStream>
 
 #include <cstdio>
@@ -35,8 +36,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(_HOST_APP_NAME));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("morvane"), QIcon::fromTheme(QStringLiteral("go-home"))));
-    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+    QApplication::setWindowIcon(ThemeIcon(QStringLiteral("morvane"), ThemeIcon(QStringLiteral("go-home"), {})));
+    SetupApplicationLocale();
 
     QCommandLineParser parser;
     parser.addHelpOption();

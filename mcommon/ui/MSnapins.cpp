@@ -10,80 +10,45 @@ TCustomSnapin::TCustomSnapin(std::shared_ptr<IConsole> console, TDataSet *dataSe
 {
 }
 
-TCustomViewer::TCustomViewer(std::shared_ptr<IConsole> console) : FConsole(std::move(console)) {}
-
-TCustomViewer::~TCustomViewer()
+TFrameHolder::~TFrameHolder()
 {
     // A frame the host did not free: the subclass's part is gone, so delete it plainly.
     delete FFrame.data();
 }
 
-void TCustomViewer::Show()
+void TFrameHolder::InternalDestroyFrame()
 {
-    if (QWidget *frame = GetFrame())
-        frame->show();
+    delete FFrame.data();
 }
 
-void TCustomViewer::Hide()
-{
-    if (FFrame)
-        FFrame->hide();
-}
-
-QWidget *TCustomViewer::GetFrame()
+QWidget *TFrameHolder::frame()
 {
     if (!FFrame)
         InternalCreateFrame();
     return FFrame;
+}
+
+void TFrameHolder::freeFrame()
+{
+    if (FFrame)
+        InternalDestroyFrame();
+    FFrame = nullptr;
+}
+
+void TFrameHolder::showFrame()
+{
+    if (QWidget *f = frame())
+        f->show();
+}
+
+void TFrameHolder::hideFrame()
+{
+    if (FFrame)
+        FFrame->hide();
 }
 
 void TCustomViewer::FreeFrame()
 {
-    if (FFrame)
-        InternalDestroyFrame();
-    FFrame = nullptr;
+    freeFrame();
     FActionList = nullptr;
-}
-
-void TCustomViewer::InternalDestroyFrame()
-{
-    delete FFrame.data();
-}
-
-TCustomNavigator::TCustomNavigator(std::shared_ptr<IConsole> console) : FConsole(std::move(console)) {}
-
-TCustomNavigator::~TCustomNavigator()
-{
-    delete FFrame.data();
-}
-
-void TCustomNavigator::ShowNavigator()
-{
-    if (QWidget *frame = GetFrame())
-        frame->show();
-}
-
-void TCustomNavigator::HideNavigator()
-{
-    if (FFrame)
-        FFrame->hide();
-}
-
-QWidget *TCustomNavigator::GetFrame()
-{
-    if (!FFrame)
-        InternalCreateFrame();
-    return FFrame;
-}
-
-void TCustomNavigator::FreeFrame()
-{
-    if (FFrame)
-        InternalDestroyFrame();
-    FFrame = nullptr;
-}
-
-void TCustomNavigator::InternalDestroyFrame()
-{
-    delete FFrame.data();
 }

@@ -107,17 +107,34 @@ protected:
     int FSnapinType = 0;
 };
 
-class TCustomViewer : public TInterfacedObject, public IViewer {
+// Makes and frees one frame through the subclass's Internal* operations; the frame is null
+// while there is none, also when the host's window deleted it first.
+class TFrameHolder {
+protected:
+    explicit TFrameHolder(std::shared_ptr<IConsole> console) : FConsole(std::move(console)) {}
+    virtual ~TFrameHolder();
+    // Sets FFrame.
+    virtual void InternalCreateFrame() {}
+    virtual void InternalDestroyFrame();
+    QWidget *frame();
+    void freeFrame();
+    void showFrame();
+    void hideFrame();
+
+    std::shared_ptr<IConsole> FConsole;
+    QPointer<QWidget> FFrame;
+};
+
+class TCustomViewer : public TInterfacedObject, public IViewer, protected TFrameHolder {
 public:
-    explicit TCustomViewer(std::shared_ptr<IConsole> console);
-    ~TCustomViewer() override;
+    explicit TCustomViewer(std::shared_ptr<IConsole> console) : TFrameHolder(std::move(console)) {}
 
     void Load(const std::shared_ptr<ISnapin> &snapin) override { Q_UNUSED(snapin) }
     // Makes the frame if there is none yet, then shows it.
-    void Show() override;
-    void Hide() override;
+    void Show() override { showFrame(); }
+    void Hide() override { hideFrame(); }
     TActionList *GetActionList() override { return FActionList; }
-    QWidget *GetFrame() override;
+    QWidget *GetFrame() override { return frame(); }
     void FreeFrame() override;
 
     int Tag() const { return FTag; }
@@ -125,34 +142,23 @@ public:
 
 protected:
     bool Implements(const QUuid &iid) const override { return iid == IViewer::IID; }
-    // Sets FFrame (and FActionList).
-    virtual void InternalCreateFrame() {}
-    virtual void InternalDestroyFrame();
 
-    std::shared_ptr<IConsole> FConsole;
-    QPointer<QWidget> FFrame;
-    QPointer<TActionList> FActionList;
+    QPointer<TActionList> FActionList; // set with FFrame
     int FTag = 0;
 };
 
-class TCustomNavigator : public TInterfacedObject, public INavigable {
+class TCustomNavigator : public TInterfacedObject, public INavigable, protected TFrameHolder {
 public:
-    explicit TCustomNavigator(std::shared_ptr<IConsole> console);
-    ~TCustomNavigator() override;
+    explicit TCustomNavigator(std::shared_ptr<IConsole> console) : TFrameHolder(std::move(console)) {}
 
-    void ShowNavigator() override;
-    void HideNavigator() override;
-    QWidget *GetFrame() override;
-    void FreeFrame() override;
+    void ShowNavigator() override { showFrame(); }
+    void HideNavigator() override { hideFrame(); }
+    QWidget *GetFrame() override { return frame(); }
+    void FreeFrame() override { freeFrame(); }
     const std::shared_ptr<IConsole> &Console() const { return FConsole; }
 
 protected:
     bool Implements(const QUuid &iid) const override { return iid == INavigable::IID; }
-    virtual void InternalCreateFrame() {}
-    virtual void InternalDestroyFrame();
-
-    std::shared_ptr<IConsole> FConsole;
-    QPointer<QWidget> FFrame;
 };
 
 // What a package exports, as plain C symbols the host resolves by name.

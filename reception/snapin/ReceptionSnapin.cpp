@@ -6,14 +6,9 @@
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionOptionsTabUnit.h"
 #include "ReceptionResourceString.h"
+#include "ReceptionViewerUnit.h"
 #include "TZConnection.h"
 
-#if __has_include("ReceptionViewerUnit.h")
-#include "ReceptionViewerUnit.h"
-#else
-#include "TCustomViewerForm.h"
-using TReceptionViewerForm = TCustomViewerForm;
-#endif
 
 TReceptionSnapin::TReceptionSnapin(std::shared_ptr<IConsole> console)
     : TCustomSnapin(std::move(console), ReceptionDM->ReceptionDocumentZQ)
@@ -117,8 +112,9 @@ void TReceptionViewer::Load(const std::shared_ptr<ISnapin> &)
 void TReceptionViewer::Show()
 {
     TCustomViewer::Show();
+    auto *list = static_cast<TReceptionViewerForm *>(FFrame.data());
     if (FConsole)
-        FConsole->SetActiveGrid(static_cast<TReceptionViewerForm *>(FFrame.data())->DBG);
+        FConsole->SetActiveGrid(list ? list->DBG : nullptr);
 }
 
 void TReceptionViewer::Hide()

@@ -6,6 +6,7 @@
 #include "HostConsole.h"
 #include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ void TestHostBackup::backupThenRestoreFromTheMenu()
     THostOptions options;
     options.databaseUrl = QStringLiteral("sqlite://") + m_home.filePath(QStringLiteral("data/reception.db"));
     options.fillDemo = true;
-    options.moduleFolders = {QStringLiteral(MORVANE_PACKAGE_FOLDER)};
+    options.moduleFolders = {QStringLiteral(MORVANE_PACKAGE_DIR)};
     THostApplication host(options);
     TDialogSeam::SetMessageAnswer([](const TMessageRequest &request) {
         return request.type == mtConfirmation ? int(mrYes) : int(mrOk);
@@ -96,5 +97,5 @@ void TestHostBackup::backupThenRestoreFromTheMenu()
     host.Shutdown();
 }
 
-QTEST_MAIN(TestHostBackup)
+MORVANE_UI_TEST_MAIN(TestHostBackup)
 #include "tst_hostbackup.moc"

@@ -13,6 +13,7 @@
 #include "TDBIniFile.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QLibrary>
@@ -41,6 +42,14 @@ class TstPackage : public QObject {
     std::shared_ptr<ISnapin> snapinFor(const std::shared_ptr<TestConsole> &console)
     {
         return m_getFactory()->CreateSnapin(console);
+    }
+
+    // A database for tests that need one, but not the backend's.
+    static void openMemoryDatabase(TZConnection &db)
+    {
+        db.setUrl(QStringLiteral("sqlite::memory:"));
+        db.Connect();
+        ensureSchema(db);
     }
 
 private slots:
@@ -225,9 +234,7 @@ private slots:
     void showSetsAndHideClearsTheActiveGrid()
     {
         TZConnection db;
-        db.setUrl(QStringLiteral("sqlite::memory:"));
-        DB_VERIFY(db.Connect());
-        DB_VERIFY(ensureSchema(db));
+        DB_VERIFY(openMemoryDatabase(db));
         start();
         SeamScope seam;
         auto console = std::make_shared<TestConsole>();
@@ -261,9 +268,7 @@ private slots:
     void optionsPage()
     {
         TZConnection db;
-        db.setUrl(QStringLiteral("sqlite::memory:"));
-        DB_VERIFY(db.Connect());
-        DB_VERIFY(ensureSchema(db));
+        DB_VERIFY(openMemoryDatabase(db));
         start();
         auto console = std::make_shared<TestConsole>();
         console->modules << std::make_shared<TestSecurityModule>(&db);
@@ -282,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPackage)
+MORVANE_UI_TEST_MAIN(TstPackage)
 #include "tst_package.moc"
