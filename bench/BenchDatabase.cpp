@@ -1,6 +1,7 @@
 #include "BenchDatabase.h"
 
 #include "MErrors.h"
+#include "Schema.h"
 #include "TZConnection.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ std::unique_ptr<TZConnection> openSqlite(const BenchSizes &sizes, bool regenerat
         auto c = connect(QStringLiteral("sqlite://") + path);
         if (DataGenerator::recordedSizes(*c) == sizes.recorded()) {
             say(QStringLiteral("reusing %1").arg(QDir::cleanPath(path)));
+            ensureSchema(*c); // indexes added since it was made
             return c;
         }
         c.reset();
@@ -133,6 +135,7 @@ std::unique_ptr<TZConnection> openMariaDb(const BenchSizes &sizes, bool regenera
     auto c = connect(target);
     if (!regenerate && DataGenerator::recordedSizes(*c) == sizes.recorded()) {
         say(QStringLiteral("reusing MariaDB database %1").arg(own ? name : u.dbName));
+        ensureSchema(*c);
         return c;
     }
     if (own) {

@@ -42,7 +42,13 @@ void registerOne(const std::string &name, BenchBackend backend, const BenchSizes
 int addBenchPair(const std::string &name, const BenchSizes &sizes, BenchBody measured, BenchBody baseline,
                  BenchConfigure configure)
 {
-    pairs().push_back(BenchPair{name, sizes, std::move(measured), std::move(baseline), std::move(configure)});
+    pairs().push_back(BenchPair{name, sizes, sizes, std::move(measured), std::move(baseline), std::move(configure)});
+    return int(pairs().size());
+}
+
+int addHistoryPair(const std::string &name, BenchBody body, BenchConfigure configure)
+{
+    pairs().push_back(BenchPair{name, kMillionDocuments, kStandardSizes, body, body, std::move(configure)});
     return int(pairs().size());
 }
 
@@ -54,7 +60,7 @@ bool registerBenchPairs()
             if (backend == BenchBackend::MariaDB && !mariadb)
                 continue;
             registerOne(p.name, backend, p.sizes, p.measured, p.configure);
-            registerOne(p.name + "_baseline", backend, p.sizes, p.baseline, p.configure);
+            registerOne(p.name + "_baseline", backend, p.baselineSizes, p.baseline, p.configure);
         }
     }
     return mariadb;

@@ -10,9 +10,17 @@
 //     MORVANE_BENCH_PAIR(BM_MyThing, kStandardSizes, myThing, myThingRaw);
 //
 // Generation happens before the first timed loop that needs the database, never at start-up.
+//
+// A history pair runs the same body twice: X on kMillionDocuments, X_baseline on kStandardSizes.
+// Both hotels take documents at the same rate and end in the same year; the bigger one only has
+// more years behind it, so the ratio shows what the history costs:
+//
+//     MORVANE_HISTORY_PAIR(BM_MyCheck, myCheck);
 
 #include "BenchDatabase.h"
 #include "DataGenerator.h"
+
+#include <QVariantList>
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +28,13 @@
 #include <string>
 #include <vector>
 
-class QString;
 class TZConnection;
 
-// The database most pairs share: generated once, then reused from the cache.
-inline const BenchSizes kStandardSizes{.rooms = 200, .visitors = 100000, .documents = 200000};
-// A desk after years of work: where counting and conflict queries show whether they use indexes.
-inline const BenchSizes kMillionDocuments{.rooms = 300, .visitors = 100000, .documents = 1000000};
+// One hotel with 1,000 rooms and 100,000 guests that takes 50,000 documents a year, after two
+// years (the database most pairs share) and after twenty (about 2M room rows): where counting,
+// conflict and list statements show whether their cost follows the history or the period.
+inline const BenchSizes kStandardSizes{.rooms = 1000, .visitors = 100000, .documents = 100000, .documentsPerYear = 50000};
+inline const BenchSizes kMillionDocuments{.rooms = 1000, .visitors = 100000, .documents = 1000000, .documentsPerYear = 50000};
 
 using BenchBody = std::function<void(benchmark::State &, TZConnection &)>;
 // Extra settings for both members of a pair (Args, Iterations, ...); real time and
@@ -36,6 +44,7 @@ using BenchConfigure = std::function<void(benchmark::internal::Benchmark *)>;
 struct BenchPair {
     std::string name;
     BenchSizes sizes;
+    BenchSizes baselineSizes;
     BenchBody measured;
     BenchBody baseline;
     BenchConfigure configure;
@@ -44,6 +53,8 @@ struct BenchPair {
 // Adds a pair to the list; registerBenchPairs() hands the list to Google Benchmark.
 int addBenchPair(const std::string &name, const BenchSizes &sizes, BenchBody measured, BenchBody baseline,
                  BenchConfigure configure = {});
+// The same body on the long history and, as the baseline, on the short one.
+int addHistoryPair(const std::string &name, BenchBody body, BenchConfigure configure = {});
 
 // Registers every pair for SQLite and, when MariaDB is reachable, for MariaDB. Returns false
 // when MariaDB was left out.
@@ -53,7 +64,11 @@ bool registerBenchPairs();
 #define MORVANE_BENCH_PAIR(name, sizes, measured, baseline, ...)                                   \
     static const int name##_pair = addBenchPair(#name, sizes, measured, baseline, ##__VA_ARGS__)
 
+#define MORVANE_HISTORY_PAIR(name, body, ...)                                                       \
+    static const int name##_pair = addHistoryPair(#name, body, ##__VA_ARGS__)
+
 // Shared baselines (bench_visitors.cpp): a forward-only QSqlQuery over the statement reading
 // every value of every row; fetchVisitorsRaw does it for "SELECT * FROM receptionvisitor".
-void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql);
+// With values, the statement's ? places are bound to them.
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, const QVariantList &values = {});
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);

@@ -358,13 +358,15 @@ constexpr int kLastYear = 2024;
 
 QString BenchSizes::key() const
 {
-    return QStringLiteral("r%1_v%2_d%3_s%4_g%5").arg(rooms).arg(visitors).arg(documents).arg(seed).arg(kGeneratorVersion);
+    return QStringLiteral("r%1_v%2_d%3_s%4_g%5").arg(rooms).arg(visitors).arg(documents).arg(seed).arg(kGeneratorVersion)
+        + (documentsPerYear ? QStringLiteral("_y%1").arg(documentsPerYear) : QString());
 }
 
 QString BenchSizes::recorded() const
 {
     return QStringLiteral("rooms=%1;visitors=%2;documents=%3;seed=%4;generator=%5")
-        .arg(rooms).arg(visitors).arg(documents).arg(seed).arg(kGeneratorVersion);
+        .arg(rooms).arg(visitors).arg(documents).arg(seed).arg(kGeneratorVersion)
+        + (documentsPerYear ? QStringLiteral(";peryear=%1").arg(documentsPerYear) : QString());
 }
 
 QString DataGenerator::recordedSizes(TZConnection &connection)
@@ -531,23 +533,29 @@ void DataGenerator::fillDocuments(TZConnection &connection)
                       {QStringLiteral("receptiondocumentitemid"), QStringLiteral("receptiondocumentid"),
                        QStringLiteral("receptionroomid")});
     const QString stay = QStringLiteral("A"), reservation = QStringLiteral("R");
-    const int firstDay = daysFromCivil(kFirstYear, 1, 1);
-    const int span = daysFromCivil(kLastYear + 1, 1, 1) - firstDay;
-    constexpr int years = kLastYear - kFirstYear + 1;
-    std::array<std::array<int, years>, 2> counters{}; // per type, per year: the last number given
-    qint64 itemId = 0;
     const int n = m_sizes.documents;
+    const int perYear = m_sizes.documentsPerYear;
+    const int firstYear = perYear > 0 ? kLastYear + 1 - std::max(1, (n + perYear - 1) / perYear) : kFirstYear;
+    const int firstDay = daysFromCivil(firstYear, 1, 1);
+    const int lastDay = daysFromCivil(kLastYear + 1, 1, 1);
+    // With a yearly rate the last documents end the history, the earlier years hold the rest.
+    const qint64 span = perYear > 0 ? qint64(lastDay - firstDay) * n / (qint64(perYear) * (kLastYear + 1 - firstYear))
+                                    : lastDay - firstDay;
+    const int startDay = int(lastDay - span);
+    const int years = kLastYear - firstYear + 1;
+    std::vector<int> counters(size_t(2 * years), 0); // per type, per year: the last number given
+    qint64 itemId = 0;
 
     for (int start = 0; start < n; start += kDocumentsPerTransaction) {
         TTransaction t(connection);
         const int end = std::min(n, start + kDocumentsPerTransaction);
         for (int i = start; i < end; ++i) {
             // Arrivals in date order, as a desk enters them, so numbers follow the calendar.
-            const int day = firstDay + int(qint64(i) * span / std::max(n, 1));
+            const int day = startDay + int(qint64(i) * span / std::max(n, 1));
             int y, m, d;
             civilFromDays(day, y, m, d);
             const bool isStay = r.percent(65);
-            const int number = ++counters[isStay ? 0 : 1][size_t(y - kFirstYear)];
+            const int number = ++counters[size_t((isStay ? 0 : years) + y - firstYear)];
             const int nights = r.between(1, 14);
 
             documents.add(qint64(i + 1));

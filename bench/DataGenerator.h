@@ -12,8 +12,13 @@ struct BenchSizes {
     int visitors = 100000;
     int documents = 100000;
     quint64 seed = 20240917;
+    // 0: the documents fill 2020 to 2024, denser the more there are. Otherwise a hotel that
+    // takes this many a year: the history ends with 2024 and reaches back as far as it needs,
+    // so more documents mean more years, not busier ones.
+    int documentsPerYear = 0;
 
-    // Short text for file and database names, e.g. r200_v100000_d100000_s20240917_g1.
+    // Short text for file and database names, e.g. r200_v100000_d100000_s20240917_g1
+    // (with _y50000 for documentsPerYear).
     QString key() const;
     // What the settings table records (section "Bench", name "Sizes").
     QString recorded() const;

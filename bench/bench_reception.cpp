@@ -13,20 +13,18 @@
 // matches the module's statement is reported as such.
 
 #include "BenchPairs.h"
+#include "BenchReception.h"
 #include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
-#include "TDBIniFile.h"
 #include "TZConnection.h"
 #include "TZQuery.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cstdio>
-#include <map>
 #include <set>
 
 namespace {
@@ -38,7 +36,7 @@ const QString kYearPattern = QString::fromLatin1(kReceptionDocNumFmtDefault);
 const QString kMonthPattern = QStringLiteral("{m}{m}/mm/yy");
 
 constexpr qint32 kConflictDocument = 0; // a document not saved yet: no key of its own
-constexpr qint32 kConflictRoom = 150;   // of 300
+constexpr qint32 kConflictRoom = 150;   // of 1,000
 const QString kConflictType = QStringLiteral("A");
 const QDateTime kConflictArrival(QDate(2022, 7, 1), QTime(14, 0));
 const QDateTime kConflictDeparture(QDate(2022, 7, 8), QTime(10, 0));
@@ -55,95 +53,19 @@ QString docNumSql(const QDate &start, const QDate &end)
         {kDocNumType, start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd"))});
 }
 
-QString conflictSql()
+QString conflictSql(TZConnection &db)
 {
-    const QString a = kConflictArrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString d = kConflictDeparture.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return SqlText::format(
-        QStringLiteral(
-            "SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber FROM receptiondocumentitem AS rdi "
-            "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
-            "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
-            "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
-            "(arrivaldate >= '%s' AND departuredate <= '%s')) "),
-        {QString::number(kConflictDocument), QString::number(kConflictRoom), kConflictType, a, a, d, d, a, d});
+    return RoomConflictsSql(db, kConflictDocument, kConflictType, kConflictArrival, kConflictDeparture, kConflictRoom);
 }
 
-// --- plans
-
-bool wholeTableRead(const QString &table)
-{
-    static const std::set<QString> watched = {QStringLiteral("receptiondocument"), QStringLiteral("receptiondocumentitem"),
-                                              QStringLiteral("rd"), QStringLiteral("rdi")};
-    return watched.count(table) > 0;
-}
-
-// SQLite's plan as its shell draws it: one line per step, children indented under parents.
-QStringList sqlitePlan(TZConnection &db, const QString &sql)
-{
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    std::map<int, int> depth;
-    QStringList lines;
-    static const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        const auto parent = depth.find(q.value(1).toInt());
-        const int level = parent == depth.end() ? 0 : parent->second + 1;
-        depth[id] = level;
-        const QString detail = q.value(3).toString();
-        const QRegularExpressionMatch m = scan.match(detail);
-        lines << QString(level * 2, QLatin1Char(' ')) + QStringLiteral("|--") + detail
-                     + (m.hasMatch() && wholeTableRead(m.captured(1)) ? QStringLiteral("   <-- FULL SCAN") : QString());
-    }
-    return lines;
-}
-
-// MariaDB's EXPLAIN as a table; a full read is type ALL (rows) or index (the whole index).
-QStringList mariadbPlan(TZConnection &db, const QString &sql)
-{
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ") + sql);
-    const QSqlRecord record = q.record();
-    std::vector<QStringList> rows;
-    QStringList header;
-    for (int i = 0; i < record.count(); ++i)
-        header << record.fieldName(i);
-    rows.push_back(header);
-    const int table = record.indexOf(QStringLiteral("table")), type = record.indexOf(QStringLiteral("type"));
-    std::vector<bool> full{false};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < record.count(); ++i)
-            row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        const QString t = q.value(type).toString();
-        full.push_back(wholeTableRead(q.value(table).toString()) && (t == QLatin1String("ALL") || t == QLatin1String("index")));
-        rows.push_back(row);
-    }
-    std::vector<qsizetype> width(size_t(record.count()), 0);
-    for (const QStringList &row : rows)
-        for (int i = 0; i < row.size(); ++i)
-            width[size_t(i)] = std::max(width[size_t(i)], row[i].size());
-    QStringList lines;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        QString line;
-        for (int i = 0; i < rows[r].size(); ++i)
-            line += rows[r][i].leftJustified(width[size_t(i)] + 2);
-        lines << line.trimmed() + (full[r] ? QStringLiteral("   <-- FULL SCAN") : QString());
-    }
-    return lines;
-}
-
-// Once per statement and backend, whichever member of the pair runs first.
+// The plan, once; and whether the copy here still counts what the function does.
 void printPlanOnce(TZConnection &db, const QString &what, const QString &sql, qint64 functionCount)
 {
-    static std::set<QString> printed;
-    const bool lite = db.dialect() == TDialect::SQLite;
-    const QString key = what + (lite ? QStringLiteral("/sqlite") : QStringLiteral("/mariadb"));
-    if (!printed.insert(key).second)
+    static std::set<QString> checked;
+    printPlanOnce(db, what, sql, QVariantList{});
+    if (!checked.insert(what + (db.dialect() == TDialect::SQLite ? QStringLiteral("/sqlite") : QStringLiteral("/mariadb"))).second)
         return;
-    const QStringList plan = lite ? sqlitePlan(db, sql) : mariadbPlan(db, sql);
     const qint64 count = db.scalar(sql).toLongLong();
-    std::fprintf(stderr, "morvane_bench: plan of %s on %s\n  %s\n  %s\n", qPrintable(what),
-                 lite ? "sqlite" : "mariadb", qPrintable(sql), qPrintable(plan.join(QStringLiteral("\n  "))));
     if (count == functionCount)
         std::fprintf(stderr, "  counts %lld, as the function does\n", count);
     else
@@ -151,36 +73,6 @@ void printPlanOnce(TZConnection &db, const QString &what, const QString &sql, qi
                              "matches the module's statement\n", count, functionCount);
     std::fflush(stderr);
 }
-
-// --- the data module, made for one benchmark run and freed after it
-
-class ReceptionDataModule {
-public:
-    ReceptionDataModule(TZConnection &db, const QString &pattern) : m_db(db)
-    {
-        ReceptionDMUnit_Initialize();
-        ReceptionDM->SetZConnection(&db);
-        // The pattern goes through the settings table, as a desk's own would; removed after.
-        TDBIniFile(db).WriteString(QLatin1String(kReceptionSection), QLatin1String(kReceptionDocNumFmtKey), pattern);
-        ReceptionDM->LoadOptions();
-        if (ReceptionDM->DocNumFmt() != pattern)
-            throw EMError(QStringLiteral("the data module read the pattern %1, not %2").arg(ReceptionDM->DocNumFmt(), pattern));
-    }
-    ~ReceptionDataModule()
-    {
-        try {
-            m_db.exec(QStringLiteral("DELETE FROM settings WHERE section = ? AND name = ?"),
-                      {QLatin1String(kReceptionSection), QLatin1String(kReceptionDocNumFmtKey)});
-        } catch (...) {
-        }
-        ReceptionDMUnit_Finalize();
-    }
-    ReceptionDataModule(const ReceptionDataModule &) = delete;
-    ReceptionDataModule &operator=(const ReceptionDataModule &) = delete;
-
-private:
-    TZConnection &m_db;
-};
 
 // The count a number was made from: its leading digits, less one.
 qint64 countBehind(const QString &number)
@@ -253,7 +145,7 @@ int conflicts(TZConnection &db)
 void roomConflicts(benchmark::State &state, TZConnection &db)
 {
     int n = conflicts(db);
-    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), conflictSql(), n);
+    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), conflictSql(db), n);
     for (auto _ : state) {
         n = conflicts(db);
         benchmark::DoNotOptimize(n);
@@ -263,7 +155,7 @@ void roomConflicts(benchmark::State &state, TZConnection &db)
 
 void roomConflictsBaseline(benchmark::State &state, TZConnection &db)
 {
-    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), conflictSql(), conflicts(db));
+    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), conflictSql(db), conflicts(db));
     selectOne(state, db);
 }
 

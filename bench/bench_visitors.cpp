@@ -71,13 +71,19 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
 } // namespace
 
 // The floor for reading a statement's rows: a forward-only fetch reading every value.
-void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql)
+void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, const QVariantList &values)
 {
     qint64 rows = 0;
     for (auto _ : state) {
         QSqlQuery q(db.database());
         q.setForwardOnly(true);
-        if (!q.exec(sql))
+        bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
+        if (ok && !values.isEmpty()) {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                q.bindValue(int(i), values[i]);
+            ok = q.exec();
+        }
+        if (!ok)
             throw EDatabaseError(q.lastError().text(), sql);
         const int columns = q.record().count();
         while (q.next()) {

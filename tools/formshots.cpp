@@ -4,6 +4,7 @@
 
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
+#include "ErrorHandler.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostOptions.h"
@@ -17,6 +18,7 @@
 #include "ReceptionRegistration.h"
 #include "ReceptionRoomAttributeUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionScheduleUnit.h"
 #include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
@@ -24,6 +26,7 @@
 #include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -107,6 +110,7 @@ int main(int argc, char **argv)
         {"rooms", [] { return new TReceptionRoomForm; }},
         {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
         {"visitors", [] { return new TReceptionVisitorForm; }},
+        {"schedule", [] { return new TReceptionScheduleForm(nullptr); }}, // this week
         {"rooms-new-row", [] {
              auto *form = new TReceptionRoomForm;
              ReceptionDM->ReceptionRoomZQ->Append(); // the indicator's new-row mark
@@ -144,6 +148,19 @@ int main(int argc, char **argv)
         log << file << '\n';
     }
     ReceptionDM->ReceptionRoomZQ->Cancel();
+    // The general error box of a database refusal (a room still in a document), details open.
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Prikaži detalje..."))
+                b->click();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QStringLiteral("database-error.png"));
+        form->grab().save(file);
+        log << file << '\n';
+        form->reject();
+    });
+    Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
+    TDialogSeam::Reset();
     ReceptionDMUnit_Finalize();
 
     // The host's windows, with the package loaded as the program loads it.

@@ -15,22 +15,33 @@ private:
     QString m_message;
 };
 
-// A statement the database refused or could not run. Carries the driver's text and the statement.
+// A statement the database refused or could not run. The message is one sentence for the
+// clerk; the driver's own text and the statement are details, shown only on request.
 class EDatabaseError : public EMError {
 public:
-    EDatabaseError(const QString &driverMessage, const QString &statement, const QString &nativeCode = {})
-        : EMError(statement.isEmpty() ? driverMessage
-                                      : driverMessage + QStringLiteral("\n\n") + statement),
-          m_driverMessage(driverMessage), m_statement(statement), m_nativeCode(nativeCode) {}
+    enum class Kind { Other, StillReferenced, MissingReference, Duplicate, Unreachable, Busy };
+
+    EDatabaseError(const QString &message, const QString &statement, const QString &driverText = {},
+                   Kind kind = Kind::Other, const QString &nativeCode = {})
+        : EMError(message), m_driverMessage(driverText), m_statement(statement), m_nativeCode(nativeCode), m_kind(kind) {}
     QString driverMessage() const { return m_driverMessage; }
     QString statement() const { return m_statement; }
+    Kind kind() const { return m_kind; }
     // The database's own error number ("1213", "5"), or empty: lets a caller retry a deadlock.
     QString nativeCode() const { return m_nativeCode; }
+    // The driver's text and the statement, for a details box.
+    QString details() const
+    {
+        if (m_driverMessage.isEmpty() || m_statement.isEmpty())
+            return m_driverMessage + m_statement;
+        return m_driverMessage + QStringLiteral("\n\n") + m_statement;
+    }
 
 private:
     QString m_driverMessage;
     QString m_statement;
     QString m_nativeCode;
+    Kind m_kind;
 };
 
 // Misuse of a dataset: a field set while browsing, an unknown field, a missing column on open.

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // One description of each table; the dialects differ only in how a type is spelled.
@@ -118,16 +120,26 @@ const Index kIndexes[] = {
     {"ux_receptiondocument_type_number", "receptiondocument", "receptiondocumenttype, number", true},
     {"ix_receptiondocument_type_arrival", "receptiondocument", "receptiondocumenttype, arrivaldate", false},
     {"ix_receptiondocument_departure", "receptiondocument", "departuredate", false},
-    // The list's day and week filters ask for an arrival or a departure in a period: with one
-    // index on each, both databases read two index ranges instead of every document.
+    // The list's day and week filters, the search panel and the schedule ask for an arrival or
+    // a departure in a period: with one index on each, both databases read two index ranges
+    // instead of every document.
     {"ix_receptiondocument_arrival", "receptiondocument", "arrivaldate", false},
-    {"ix_receptiondocumentitem_document", "receptiondocumentitem", "receptiondocumentid", false},
-    // The availability check reads a room's rows and joins their documents: covering both
-    // columns answers the room side from the index alone.
+    // The availability check starts from the documents of its type still there at its period's
+    // start; the arrival in the index decides the rest without reading the rows.
+    {"ix_receptiondocument_type_departure_arrival", "receptiondocument", "receptiondocumenttype, departuredate, arrivaldate", false},
+    {"ix_receptiondocument_visitor", "receptiondocument", "receptionvisitorid", false},
+    // ... and then finds the room among each document's rows from the index alone.
+    {"ix_receptiondocumentitem_document_room", "receptiondocumentitem", "receptiondocumentid, receptionroomid", false},
+    // A room's rows: what refuses deleting a booked room (and MariaDB's foreign key) reads.
     {"ix_receptiondocumentitem_room_document", "receptiondocumentitem", "receptionroomid, receptiondocumentid", false},
     {"ix_receptionroomattribute_room", "receptionroomattribute", "receptionroomid", false},
     {"ix_receptionroomprice_room", "receptionroomprice", "receptionroomid", false},
     {"ix_receptionvisitor_lastname", "receptionvisitor", "lastname, firstname", false},
+};
+
+// Indexes an earlier version made that a wider one now covers.
+const std::pair<const char *, const char *> kDroppedIndexes[] = {
+    {"ix_receptiondocumentitem_document", "receptiondocumentitem"},
 };
 
 QString typeText(const QString &type, TDialect dialect)
@@ -147,7 +159,7 @@ QString typeText(const QString &type, TDialect dialect)
     if (type == QLatin1String("date"))
         return QStringLiteral("DATE");
     if (type == QLatin1String("longtext"))
-        return lite ? QStringLiteral("TEXT COLLATE UNICODE_CI") : QStringLiteral("TEXT");
+        return lite ? QStringLiteral("TEXT COLLATE UNICODE_CI") : QStringLiteral("LONGTEXT");
     // text:N; SQLite compares text as MariaDB's unicode_ci does
     const QString size = type.section(QLatin1Char(':'), 1);
     return lite ? QStringLiteral("VARCHAR(%1) COLLATE UNICODE_CI").arg(size) : QStringLiteral("VARCHAR(%1)").arg(size);
@@ -181,13 +193,21 @@ void ensureSchema(TZConnection &connection)
         connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                             .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name),
                                  QLatin1String(i.table), QLatin1String(i.columns)));
+    for (const auto &[name, table] : kDroppedIndexes)
+        connection.exec(connection.dialect() == TDialect::SQLite
+                            ? QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name))
+                            : QStringLiteral("DROP INDEX IF EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(table)));
     const QVariantList key{QStringLiteral("Schema"), QStringLiteral("Version")};
     const QVariant stored = connection.scalar(QStringLiteral("SELECT value FROM settings WHERE section = ? AND name = ?"), key);
     if (!stored.isValid())
         connection.exec(QStringLiteral("INSERT INTO settings (section, name, value) VALUES (?, ?, ?)"),
                         key + QVariantList{QString::number(kSchemaVersion)});
-    else if (stored.toInt() < kSchemaVersion)
+    else if (stored.toInt() < kSchemaVersion) {
+        // Before version 4 the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
+        if (stored.toInt() < 4 && connection.dialect() == TDialect::MySQL)
+            connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
         connection.exec(QStringLiteral("UPDATE settings SET value = ? WHERE section = ? AND name = ?"),
                         QVariantList{QString::number(kSchemaVersion)} + key);
+    }
     connection.forgetTableInfo();
 }

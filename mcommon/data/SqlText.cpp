@@ -33,7 +33,7 @@ struct Scanner {
     {
         if (i + word.size() > sql.size() || !mask[i] || depth[i] != 0)
             return false;
-        if (i > 0 && isWordChar(sql[i - 1]))
+        if (i > 0 && (isWordChar(sql[i - 1]) || sql[i - 1] == QLatin1Char(':'))) // ':limit' is a parameter
             return false;
         if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
             return false;
@@ -209,6 +209,18 @@ QString format(const QString &pattern, const QStringList &values)
             out += pattern[i];
         }
     }
+    return out;
+}
+
+QString likeEscapeClause()
+{
+    return QStringLiteral(" ESCAPE '\\'");
+}
+
+QString likePattern(const QString &typed)
+{
+    QString out = typed;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     return out;
 }
 

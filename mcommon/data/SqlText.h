@@ -28,6 +28,12 @@ QString changeCondition(const QString &sql, const QString &condition);
 // formats (its own dates, integer keys, type codes); text a user typed goes as a bound value.
 QString format(const QString &pattern, const QStringList &values);
 
+// Every LIKE the program writes ends with this ESCAPE clause (a backslash), so both databases
+// read a pattern alike: the server's LIKE escapes with a backslash by default, SQLite's does not.
+QString likeEscapeClause();
+// Typed text as a pattern for that LIKE: '%' and '_' keep their meaning, a backslash is itself.
+QString likePattern(const QString &typed);
+
 // 'text' with each quote doubled: for values the program itself writes into SQL.
 QString quoted(const QString &text);
 

@@ -12,7 +12,72 @@ SQLITE_EXTENSION_INIT3
 #include <sqlite3.h>
 #endif
 
+#include <QHash>
+
+#include <string>
+#include <vector>
+
 namespace {
+
+// A character's weight: a few UTF-16 units, held without a heap allocation (short string).
+using Unit = std::u16string;
+
+// One character as utf8mb4_unicode_ci weighs it at the level it compares on: its compatibility
+// form (fullwidth, ligatures, no-break space), accents dropped, case folded; "ß" weighs as "ss".
+// Letters with a stroke (Đ, Ø, Ł) are letters of their own there, and so they stay. Characters
+// beyond the Basic Multilingual Plane all weigh alike on the server.
+const Unit &foldCodePoint(char32_t c)
+{
+    thread_local QHash<char32_t, Unit> cache;
+    const auto it = cache.constFind(c);
+    if (it != cache.constEnd())
+        return *it;
+    Unit out;
+    if (c < 0x80) {
+        out = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    } else if (c > 0xFFFF) {
+        out = u"\uFFFD";
+    } else {
+        const QString decomposed = QString(QChar(char16_t(c))).normalized(QString::NormalizationForm_KD);
+        QString kept;
+        for (QChar d : decomposed) {
+            if (d.category() == QChar::Mark_NonSpacing || d.category() == QChar::Mark_Enclosing)
+                continue;
+            if (d == QChar(0x00DF))
+                kept += QLatin1String("ss");
+            else
+                kept += d;
+        }
+        kept = kept.toCaseFolded();
+        out.assign(reinterpret_cast<const char16_t *>(kept.constData()), size_t(kept.size()));
+    }
+    return *cache.insert(c, out);
+}
+
+template <class F>
+void forEachCodePoint(const QString &text, F &&f)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        f(c);
+    }
+}
+
+// The text as one unit per character; characters that weigh nothing are left out.
+std::vector<Unit> foldedUnits(const QString &text)
+{
+    std::vector<Unit> units;
+    units.reserve(size_t(text.size()));
+    forEachCodePoint(text, [&](char32_t c) {
+        const Unit &u = foldCodePoint(c);
+        if (!u.empty())
+            units.push_back(u);
+    });
+    return units;
+}
 
 bool isAscii(const char *text, int n)
 {
@@ -27,11 +92,21 @@ int asciiFold(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
+// Pad space: trailing blanks take no part in a comparison.
+int withoutTrailingBlanks(const char *text, int n)
+{
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return n;
+}
+
 int compareCollated(void *, int n1, const void *p1, int n2, const void *p2)
 {
     const char *s1 = static_cast<const char *>(p1);
     const char *s2 = static_cast<const char *>(p2);
     if (isAscii(s1, n1) && isAscii(s2, n2)) {
+        n1 = withoutTrailingBlanks(s1, n1);
+        n2 = withoutTrailingBlanks(s2, n2);
         const int n = std::min(n1, n2);
         for (int i = 0; i < n; ++i) {
             const int d = asciiFold(static_cast<unsigned char>(s1[i])) - asciiFold(static_cast<unsigned char>(s2[i]));
@@ -59,6 +134,122 @@ void concatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+enum class Token { Unit, One, Any };
+
+template <class U>
+struct PatternPart {
+    Token token;
+    U unit;
+};
+
+// Pattern and text are matched character by character, each character's folded weight against
+// the other's, as the server's LIKE does (so "ß" matches "ß" but not "ss"). One '%' at a time is
+// remembered and retried one character further on a mismatch: with '%' matching any run, a later
+// '%' can always absorb what an earlier retry would have, so the time is linear in the text for
+// a given pattern.
+template <class U>
+bool matchUnits(const std::vector<PatternPart<U>> &p, const std::vector<U> &t)
+{
+    size_t pi = 0, ti = 0;
+    size_t starP = SIZE_MAX, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi].token == Token::Any) {
+            starP = ++pi;
+            starT = ti;
+        } else if (pi < p.size() && (p[pi].token == Token::One || p[pi].unit == t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (starP != SIZE_MAX) {
+            pi = starP;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi].token == Token::Any)
+        ++pi;
+    return pi == p.size();
+}
+
+std::vector<PatternPart<Unit>> parsePattern(const QString &pattern, char32_t escape, bool hasEscape)
+{
+    std::vector<PatternPart<Unit>> parts;
+    bool escaped = false;
+    forEachCodePoint(pattern, [&](char32_t c) {
+        if (escaped) {
+            escaped = false;
+        } else if (hasEscape && c == escape) {
+            escaped = true;
+            return;
+        } else if (c == '%') {
+            if (parts.empty() || parts.back().token != Token::Any)
+                parts.push_back({Token::Any, {}});
+            return;
+        } else if (c == '_') {
+            parts.push_back({Token::One, {}});
+            return;
+        }
+        const Unit &u = foldCodePoint(c);
+        if (!u.empty())
+            parts.push_back({Token::Unit, u});
+    });
+    if (escaped) // a trailing escape stands for itself
+        parts.push_back({Token::Unit, foldCodePoint(escape)});
+    return parts;
+}
+
+} // namespace
+
+bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape)
+{
+    return matchUnits(parsePattern(pattern, escape.unicode(), !escape.isNull()), foldedUnits(text));
+}
+
+QString foldForComparison(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c) {
+        const Unit &u = foldCodePoint(c);
+        out.append(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
+    });
+    while (out.endsWith(QLatin1Char(' '))) // pad space
+        out.chop(1);
+    return out;
+}
+
+namespace {
+
+// Plain ASCII on both sides (most room numbers and many names): one byte is one character.
+bool asciiLikeMatch(const char *pattern, int pn, const char *text, int tn, int escape)
+{
+    std::vector<PatternPart<char>> parts;
+    parts.reserve(size_t(pn));
+    for (int i = 0; i < pn; ++i) {
+        const char c = pattern[i];
+        if (escape >= 0 && c == escape && i + 1 < pn)
+            parts.push_back({Token::Unit, char(asciiFold(static_cast<unsigned char>(pattern[++i])))});
+        else if (c == '%') {
+            if (parts.empty() || parts.back().token != Token::Any)
+                parts.push_back({Token::Any, 0});
+        } else if (c == '_')
+            parts.push_back({Token::One, 0});
+        else
+            parts.push_back({Token::Unit, char(asciiFold(static_cast<unsigned char>(c)))});
+    }
+    std::vector<char> units(static_cast<size_t>(tn));
+    for (int i = 0; i < tn; ++i)
+        units[size_t(i)] = char(asciiFold(static_cast<unsigned char>(text[i])));
+    return matchUnits(parts, units);
+}
+
+bool likeBytes(const char *pattern, int pn, const char *text, int tn, const QString &escape)
+{
+    if (isAscii(pattern, pn) && isAscii(text, tn) && (escape.isEmpty() || escape.front().unicode() < 0x80))
+        return asciiLikeMatch(pattern, pn, text, tn, escape.isEmpty() ? -1 : escape.front().unicode());
+    return sqlLikeMatch(QString::fromUtf8(pattern, pn), QString::fromUtf8(text, tn), escape.isEmpty() ? QChar() : escape.front());
+}
+
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     // like(pattern, text [, escape]) implements "text LIKE pattern [ESCAPE escape]"
@@ -66,85 +257,22 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                                              sqlite3_value_bytes(argv[0]));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
-                                           sqlite3_value_bytes(argv[1]));
-    QChar escape;
+    const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int patternBytes = sqlite3_value_bytes(argv[0]);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int textBytes = sqlite3_value_bytes(argv[1]);
+    QString escape;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])));
-        if (e.size() != 1) {
+        escape = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2]));
+        if (escape.size() != 1) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e.front();
     }
-    sqlite3_result_int(ctx, sqlLikeMatch(pattern, text, escape) ? 1 : 0);
-}
-
-bool likeFrom(const QString &p, qsizetype pi, const QString &t, qsizetype ti, QChar escape)
-{
-    while (pi < p.size()) {
-        const QChar c = p.at(pi);
-        if (!escape.isNull() && c == escape && pi + 1 < p.size()) {
-            if (ti >= t.size() || t.at(ti) != p.at(pi + 1))
-                return false;
-            pi += 2;
-            ++ti;
-        } else if (c == QLatin1Char('%')) {
-            while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (qsizetype k = ti; k <= t.size(); ++k)
-                if (likeFrom(p, pi, t, k, escape))
-                    return true;
-            return false;
-        } else if (c == QLatin1Char('_')) {
-            if (ti >= t.size())
-                return false;
-            ++pi;
-            ++ti;
-        } else {
-            if (ti >= t.size() || t.at(ti) != c)
-                return false;
-            ++pi;
-            ++ti;
-        }
-    }
-    return ti == t.size();
+    sqlite3_result_int(ctx, likeBytes(pattern, patternBytes, text, textBytes, escape) ? 1 : 0);
 }
 
 } // namespace
-
-QString foldForComparison(const QString &text)
-{
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c == QChar(0x0111) || c == QChar(0x0110)) // đ, Đ have no decomposition
-            c = QLatin1Char('d');
-        out.append(c);
-    }
-    return out.toCaseFolded();
-}
-
-bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape)
-{
-    return likeFrom(foldForComparison(pattern), 0, foldForComparison(text), 0,
-                    escape.isNull() ? escape : foldForComparison(QString(escape)).front());
-}
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {

@@ -6,10 +6,12 @@
 
 struct sqlite3;
 
-// Case- and accent-insensitive form of a text, as MariaDB's unicode_ci collation compares it.
+// Case- and accent-insensitive form of a text, as MariaDB's utf8mb4_unicode_ci compares it,
+// trailing blanks dropped (pad space).
 QString foldForComparison(const QString &text);
 
-// LIKE with % and _, an optional escape character, compared on folded text.
+// LIKE with % and _ and an optional escape character, each character compared by its folded
+// weight; trailing blanks count, as they do in the server's LIKE. Linear in the text.
 bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape = QChar());
 
 // Registers on the connection: CONCAT (NULL when any argument is NULL), a Unicode-aware

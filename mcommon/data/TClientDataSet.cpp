@@ -2,6 +2,8 @@
 
 #include "MErrors.h"
 
+#include <algorithm>
+
 TClientDataSet::TClientDataSet(QObject *parent) : TDataSet(parent) {}
 
 void TClientDataSet::EmptyDataSet()
@@ -41,6 +43,14 @@ QString TClientDataSet::keyOfWanted(const std::vector<int> &fields, const QVaria
     return key;
 }
 
+quint64 TClientDataSet::packedKey(const qint32 *values, size_t count)
+{
+    quint64 key = 0;
+    for (size_t i = 0; i < count; ++i)
+        key = (key << 32) | quint32(values[i]);
+    return key;
+}
+
 TClientDataSet::Index &TClientDataSet::indexFor(const QString &keyFields)
 {
     auto it = m_indexes.find(keyFields);
@@ -49,9 +59,28 @@ TClientDataSet::Index &TClientDataSet::indexFor(const QString &keyFields)
     Index index;
     for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         index.fields.push_back(FieldByName(name.trimmed()).Index());
+    index.packed = !index.fields.empty() && index.fields.size() <= 2
+                   && std::all_of(index.fields.begin(), index.fields.end(),
+                                  [this](int f) { return Field(f).Kind() == TFieldKind::Integer; });
     // Storage rows are in insertion order, so the first row seen for a key is the first inserted.
     for (int p = 0; p < RecordCount(); ++p) {
         const int row = storageRowAt(p);
+        if (index.packed) {
+            const QVariant *values = storedRow(row);
+            qint32 ints[2] = {};
+            bool nulls = false;
+            for (size_t i = 0; i < index.fields.size(); ++i) {
+                nulls = nulls || values[index.fields[i]].isNull();
+                ints[i] = values[index.fields[i]].toInt();
+            }
+            if (nulls)
+                continue; // a locate for a null walks the rows instead
+            const quint64 key = packedKey(ints, index.fields.size());
+            auto found = index.firstRowPacked.find(key);
+            if (found == index.firstRowPacked.end() || *found > row)
+                index.firstRowPacked.insert(key, row);
+            continue;
+        }
         const QString key = keyOf(index.fields, storedRow(row));
         auto found = index.firstRow.find(key);
         if (found == index.firstRow.end() || *found > row)
@@ -67,14 +96,38 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values
     Index &index = indexFor(keyFields);
     if (qsizetype(index.fields.size()) != values.size())
         throw EDataSetError(QStringLiteral("Pretraga traži po jednu vrednost za svako polje (%1).").arg(keyFields));
-    bool ok = false;
-    const QString key = keyOfWanted(index.fields, values, &ok);
-    if (!ok)
-        return false;
-    const auto found = index.firstRow.constFind(key);
-    if (found == index.firstRow.constEnd())
-        return false;
-    const int position = positionOfStorageRow(*found);
+    int storageRow = -1;
+    if (index.packed) {
+        qint32 ints[2] = {};
+        for (size_t i = 0; i < index.fields.size(); ++i) {
+            const QVariant &wanted = values.at(qsizetype(i));
+            if (wanted.typeId() == QMetaType::Int) {
+                ints[i] = wanted.toInt();
+                continue;
+            }
+            bool good = true;
+            const QVariant v = Field(index.fields[i]).coerce(wanted, &good);
+            if (!good)
+                return false;
+            if (v.isNull())
+                return TDataSet::Locate(keyFields, values, options);
+            ints[i] = v.toInt();
+        }
+        const auto found = index.firstRowPacked.constFind(packedKey(ints, index.fields.size()));
+        if (found == index.firstRowPacked.constEnd())
+            return false;
+        storageRow = *found;
+    } else {
+        bool ok = false;
+        const QString key = keyOfWanted(index.fields, values, &ok);
+        if (!ok)
+            return false;
+        const auto found = index.firstRow.constFind(key);
+        if (found == index.firstRow.constEnd())
+            return false;
+        storageRow = *found;
+    }
+    const int position = positionOfStorageRow(storageRow);
     if (position < 0)
         return false;
     moveToPosition(position);

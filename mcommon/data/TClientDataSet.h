@@ -25,8 +25,13 @@ protected:
 private:
     struct Index {
         std::vector<int> fields;
+        // One or two integer fields (a cell's column and row) key by their packed values,
+        // without building a text per lookup; any other key by its text.
+        bool packed = false;
+        QHash<quint64, int> firstRowPacked;
         QHash<QString, int> firstRow; // key -> storage row
     };
+    static quint64 packedKey(const qint32 *values, size_t count);
     QString keyOf(const std::vector<int> &fields, const QVariant *values) const;
     QString keyOfWanted(const std::vector<int> &fields, const QVariantList &values, bool *ok) const;
     Index &indexFor(const QString &keyFields);

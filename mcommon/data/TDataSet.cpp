@@ -1,5 +1,7 @@
 #include "TDataSet.h"
 
+#include "VariantPeek.h"
+
 #include "MErrors.h"
 
 #include <QCollator>
@@ -156,7 +158,7 @@ void TDataSet::Open()
     if (!m_sortedFields.isEmpty())
         applySort();
     m_cursor = m_order.empty() ? -1 : 0;
-    RowsChanged();
+    rowsChanged();
     if (m_disableCount > 0) {
         m_heldBack = true;
     } else {
@@ -188,7 +190,7 @@ void TDataSet::Close()
     m_cursor = -1;
     m_bof = m_eof = true;
     dropAutoFields();
-    RowsChanged();
+    rowsChanged();
     if (m_disableCount > 0) {
         m_heldBack = true;
     } else {
@@ -333,7 +335,103 @@ struct TDataSet::LocateKey {
     bool valid = true;    // a value that is no value of the field matches nothing
     QString text;         // String fields
     QVariant value;       // other fields, converted to the field's kind
+    const TextColumn *column = nullptr; // String fields: their texts, set once the rows stand still
+    QString folded;                     // the text case-folded, for loCaseInsensitive
 };
+
+namespace {
+
+inline bool isNullValue(const QVariant &v)
+{
+    return variantIsNull(v);
+}
+
+inline const QString *storedText(const QVariant &v)
+{
+    return variantHolds<QString>(v) ? static_cast<const QString *>(v.constData()) : nullptr;
+}
+
+// Each code point case-folded as Qt's case-insensitive comparison folds it, so that folded
+// texts compared exactly answer as the originals compared without regard to case.
+void appendFolded(std::vector<char16_t> &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c)) {
+            out.push_back(QChar::highSurrogate(c));
+            out.push_back(QChar::lowSurrogate(c));
+        } else {
+            out.push_back(char16_t(c));
+        }
+    }
+}
+
+} // namespace
+
+struct TDataSet::TextColumn {
+    std::vector<char16_t> chars, folded;
+    std::vector<quint32> start, foldedStart; // storage row -> its text; one more for the end
+    std::vector<bool> null;
+
+    QStringView text(int storageRow) const
+    {
+        const quint32 from = start[size_t(storageRow)];
+        return QStringView(chars.data() + from, qsizetype(start[size_t(storageRow) + 1] - from));
+    }
+    QStringView foldedText(int storageRow) const
+    {
+        const quint32 from = foldedStart[size_t(storageRow)];
+        return QStringView(folded.data() + from, qsizetype(foldedStart[size_t(storageRow) + 1] - from));
+    }
+};
+
+namespace {
+
+bool matches(QStringView have, QStringView wanted, bool partial)
+{
+    if (partial)
+        return have.size() >= wanted.size()
+            && std::equal(wanted.begin(), wanted.end(), have.begin()); // no call: most rows fail at once
+    return have.size() == wanted.size() && std::equal(wanted.begin(), wanted.end(), have.begin());
+}
+
+} // namespace
+
+const TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex) const
+{
+    std::unique_ptr<TextColumn> &column = m_textColumns[fieldIndex];
+    if (column)
+        return *column;
+    column = std::make_unique<TextColumn>();
+    column->start.reserve(size_t(m_storageRows) + 1);
+    column->null.reserve(size_t(m_storageRows));
+    column->foldedStart.reserve(size_t(m_storageRows) + 1);
+    for (int row = 0; row < m_storageRows; ++row) {
+        const QVariant &v = m_values.constData()[size_t(row) * stride() + size_t(fieldIndex)];
+        column->start.push_back(quint32(column->chars.size()));
+        column->foldedStart.push_back(quint32(column->folded.size()));
+        column->null.push_back(isNullValue(v));
+        if (isNullValue(v))
+            continue;
+        const QString *text = storedText(v);
+        const QString converted = text ? QString() : v.toString();
+        const QString &have = text ? *text : converted;
+        column->chars.insert(column->chars.end(), have.utf16(), have.utf16() + have.size());
+        appendFolded(column->folded, have);
+    }
+    column->start.push_back(quint32(column->chars.size()));
+    column->foldedStart.push_back(quint32(column->folded.size()));
+    return *column;
+}
+
+void TDataSet::rowsChanged()
+{
+    m_textColumns.clear();
+    RowsChanged();
+}
 
 bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const
 {
@@ -343,24 +441,22 @@ bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLoc
             continue;
         if (!k.valid)
             return false;
-        const QVariant &stored = valueAt(position, k.index);
-        if (k.wantNull) {
-            if (!stored.isNull())
+        if (k.column) {
+            const int row = m_order[size_t(position)];
+            if (k.column->null[size_t(row)] != k.wantNull)
+                return false;
+            if (k.wantNull)
+                continue;
+            if (!matches(cs == Qt::CaseInsensitive ? k.column->foldedText(row) : k.column->text(row),
+                         cs == Qt::CaseInsensitive ? QStringView(k.folded) : QStringView(k.text), options & loPartialKey))
                 return false;
             continue;
         }
-        if (stored.isNull())
+        const QVariant &stored = valueAt(position, k.index);
+        if (isNullValue(stored) != k.wantNull)
             return false;
-        if (k.kind == TFieldKind::String) {
-            // compared in place: a search over many rows copies no text
-            const QString converted = stored.typeId() == QMetaType::QString ? QString() : stored.toString();
-            const QString &have = stored.typeId() == QMetaType::QString ? *static_cast<const QString *>(stored.constData())
-                                                                         : converted;
-            if ((options & loPartialKey) ? !have.startsWith(k.text, cs) : have.compare(k.text, cs) != 0)
-                return false;
-        } else if (compareValues(stored, k.value, k.kind) != 0) {
+        if (!k.wantNull && compareValues(stored, k.value, k.kind) != 0)
             return false;
-        }
     }
     return true;
 }
@@ -389,8 +485,39 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
             k.value = f.coerce(wanted, &k.valid);
         keys.push_back(std::move(k));
     }
-    CheckBrowseMode();
+    CheckBrowseMode(); // a post here changes the rows: the texts are taken after it
+    for (LocateKey &k : keys)
+        if (k.kind == TFieldKind::String && !k.any) {
+            k.column = &textColumn(k.index);
+            std::vector<char16_t> folded;
+            appendFolded(folded, k.text);
+            k.folded = QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
+        }
+    // The first key that restricts anything is tried here, in the loop itself: most rows fail it.
+    const LocateKey *lead = nullptr;
+    for (const LocateKey &k : keys)
+        if (k.column && !k.wantNull && k.valid) {
+            lead = &k;
+            break;
+        }
+    const bool folded = options & loCaseInsensitive, partial = options & loPartialKey;
+    const std::vector<char16_t> *leadChars = nullptr;
+    const std::vector<quint32> *leadStarts = nullptr;
+    QStringView wanted;
+    if (lead) {
+        leadChars = folded ? &lead->column->folded : &lead->column->chars;
+        leadStarts = folded ? &lead->column->foldedStart : &lead->column->start;
+        wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
+    }
     for (int p = 0; p < int(m_order.size()); ++p) {
+        if (lead) {
+            const size_t row = size_t(m_order[size_t(p)]);
+            const quint32 from = (*leadStarts)[row], length = (*leadStarts)[row + 1] - from;
+            if (partial ? length < quint32(wanted.size()) : length != quint32(wanted.size()))
+                continue;
+            if (!std::equal(wanted.begin(), wanted.end(), leadChars->data() + from))
+                continue;
+        }
         if (rowMatches(p, keys, options)) {
             moveToPosition(p);
             return true;
@@ -549,7 +676,7 @@ void TDataSet::Post()
     m_fieldModified.clear();
     m_modified = false;
     m_state = TDataSetState::Browse;
-    RowsChanged();
+    rowsChanged();
     emitState();
     emitRecordChanged(nullptr);
     if (AfterPost)
@@ -605,7 +732,7 @@ void TDataSet::Delete()
     InternalDelete(storedRow(m_order[size_t(m_cursor)]));
     const int position = m_cursor;
     removePosition(position);
-    RowsChanged();
+    rowsChanged();
     emitRowRemoved(position);
     if (AfterDelete)
         AfterDelete(*this);

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -165,7 +166,10 @@ private:
     void emitState();
     void flushPendingEdits();
     struct LocateKey;
+    struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
+    const TextColumn &textColumn(int fieldIndex) const;
+    void rowsChanged(); // drops what was derived from the rows, then RowsChanged()
     const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -176,6 +180,10 @@ private:
     QList<QVariant> m_values;
     int m_storageRows = 0;
     std::vector<int> m_order;       // positions -> storage rows; the visible order
+    // The texts of a field searched by Locate, by storage row, one after another in memory:
+    // the cells of a row lie a row's width apart and each text elsewhere, so a search over the
+    // cells themselves waits on memory far longer than it compares.
+    mutable std::map<int, std::unique_ptr<TextColumn>> m_textColumns;
     mutable std::vector<int> m_positionOf;
     mutable bool m_positionsDirty = true;
 

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString kDateTimeText = QStringLiteral("dd.MM.yyyy HH:mm:ss");
@@ -30,18 +33,87 @@ QString tr(const char *text)
     return QCoreApplication::translate("TField", text);
 }
 
+// A wall-clock value: a day and a time of day, whatever the desk's time zone says about them.
+// A time that falls into a daylight-saving gap of the local zone is kept as the same digits.
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    if (!local.isValid() && date.isValid() && time.isValid())
+        local = QDateTime(date, time, Qt::UTC);
+    return local;
+}
+
+// Characters as the database counts them: a character outside the Basic Multilingual Plane is
+// one character, not two UTF-16 units.
+qsizetype characterCount(const QString &text)
+{
+    qsizetype n = text.size();
+    for (QChar c : text)
+        if (c.isLowSurrogate())
+            --n;
+    return n;
+}
+
+// value as a whole number, if it is one: integral numbers, integral finite doubles, numeric text.
+bool wholeNumber(const QVariant &value, qint64 *out)
+{
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+        *out = value.toLongLong(&ok);
+        return ok;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong: {
+        const qulonglong u = value.toULongLong(&ok);
+        *out = qint64(u);
+        return ok && u <= qulonglong(std::numeric_limits<qint64>::max());
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        *out = text.toLongLong(&ok);
+        if (ok)
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    const double d = value.toDouble(&ok);
+    // 2^63 itself is out of range; every double below it converts exactly
+    if (!ok || !std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return false;
+    *out = qint64(d);
+    return true;
+}
+
 // Text a person types: the desk's own forms first, the database's as a fallback.
 QDateTime parseTypedDateTime(const QString &input)
 {
     const QString text = input.trimmed();
-    static const QStringList formats = {
-        QStringLiteral("d.M.yyyy H:m:s"), QStringLiteral("d.M.yyyy H:m"), QStringLiteral("d.M.yyyy"),
-        QStringLiteral("d.M.yyyy. H:m:s"), QStringLiteral("d.M.yyyy. H:m"), QStringLiteral("d.M.yyyy."),
-    };
-    for (const QString &f : formats) {
-        const QDateTime dt = QDateTime::fromString(text, f);
-        if (dt.isValid())
-            return dt;
+    // Day and time apart: a local date-time would be invalid inside a daylight-saving gap.
+    const QString dayText = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString timeText = text.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+    QDate day = QDate::fromString(dayText, QStringLiteral("d.M.yyyy"));
+    if (!day.isValid())
+        day = QDate::fromString(dayText, QStringLiteral("d.M.yyyy."));
+    if (day.isValid()) {
+        QTime time(0, 0);
+        if (!timeText.isEmpty()) {
+            time = QTime::fromString(timeText, QStringLiteral("H:m:s"));
+            if (!time.isValid())
+                time = QTime::fromString(timeText, QStringLiteral("H:m"));
+        }
+        if (time.isValid())
+            return wallClock(day, time);
     }
     return parseDatabaseDateTime(text);
 }
@@ -61,7 +133,7 @@ QDateTime parseDatabaseDateTime(const QString &text)
     if (!ok || !date.isValid())
         return {};
     if (n == 10)
-        return QDateTime(date, QTime(0, 0));
+        return wallClock(date, QTime(0, 0));
     if (n < 19 || (p[10] != QLatin1Char(' ') && p[10] != QLatin1Char('T')) || p[13] != QLatin1Char(':')
         || p[16] != QLatin1Char(':'))
         return {};
@@ -75,7 +147,7 @@ QDateTime parseDatabaseDateTime(const QString &text)
     const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
     if (!ok || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 QDate parseDatabaseDate(const QString &text)
@@ -121,8 +193,13 @@ void TField::SetValue(const QVariant &value)
     QVariant v = coerce(value, &ok);
     if (!ok)
         throw EValidationError(tr("\"%1\" nije ispravna vrednost za polje \"%2\".").arg(value.toString(), DisplayLabel()));
-    if (m_kind == TFieldKind::String && m_size > 0 && v.toString().size() > m_size)
+    if (m_kind == TFieldKind::String && m_size > 0 && v.toString().size() > m_size && characterCount(v.toString()) > m_size)
         throw EValidationError(tr("Polje \"%1\" prima najviše %2 znakova.").arg(DisplayLabel()).arg(m_size));
+    if ((m_kind == TFieldKind::DateTime || m_kind == TFieldKind::Date) && v.isValid()) {
+        const int year = m_kind == TFieldKind::Date ? v.toDate().year() : v.toDateTime().date().year();
+        if (year < 1 || year > 9999)
+            throw EValidationError(tr("Polje \"%1\" prima datume od 1. do 9999. godine.").arg(DisplayLabel()));
+    }
     m_dataSet->setCurrentValue(m_index, v);
 }
 
@@ -161,7 +238,7 @@ QDateTime TField::AsDateTime() const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return wallClock(v.toDate(), QTime(0, 0));
     if (v.typeId() == QMetaType::QString)
         return parseDatabaseDateTime(v.toString());
     return {};
@@ -283,30 +360,36 @@ QVariant TField::coerce(const QVariant &value, bool *ok) const
         else
             out = value.toString();
         break;
-    case TFieldKind::Integer:
+    case TFieldKind::Integer: {
         if (value.typeId() == QMetaType::Int)
             return value;
-        out = value.toInt(&good);
-        if (!good) // 5.0 from a double column, or a numeric text with spaces
-            out = qRound(value.toDouble(&good));
+        // 5.0 from a double column or numeric text pass; 5.5, 1e20, nan or 5000000000 do not
+        qint64 n = 0;
+        good = wholeNumber(value, &n) && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+        out = qint32(n);
         break;
-    case TFieldKind::LargeInt:
+    }
+    case TFieldKind::LargeInt: {
         if (value.typeId() == QMetaType::LongLong)
             return value;
-        out = value.toLongLong(&good);
-        if (!good)
-            out = qRound64(value.toDouble(&good));
+        qint64 n = 0;
+        good = wholeNumber(value, &n);
+        out = n;
         break;
-    case TFieldKind::Float:
-        if (value.typeId() == QMetaType::Double)
+    }
+    case TFieldKind::Float: {
+        const double d = value.toDouble(&good);
+        good = good && std::isfinite(d); // nan and inf are no amount
+        if (good && value.typeId() == QMetaType::Double)
             return value;
-        out = value.toDouble(&good);
+        out = d;
         break;
+    }
     case TFieldKind::DateTime:
         if (value.typeId() == QMetaType::QDateTime)
             return value;
         if (value.typeId() == QMetaType::QDate)
-            out = QDateTime(value.toDate(), QTime(0, 0));
+            out = wallClock(value.toDate(), QTime(0, 0));
         else {
             const QDateTime dt = parseDatabaseDateTime(value.toString());
             good = dt.isValid();

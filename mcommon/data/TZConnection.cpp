@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QUrlQuery>
 
+#include <mysql.h>
+
 namespace {
 
 QAtomicInt connectionCounter;
@@ -39,6 +41,106 @@ QVariant parseDefault(const QString &literal)
     if (ok)
         return asDouble;
     return {};
+}
+
+QString tr(const char *text)
+{
+    return TZConnection::tr(text);
+}
+
+// Seconds from an environment setting, or the default when it is not set.
+int secondsSetting(const char *variable, int fallback)
+{
+    const QString text = qEnvironmentVariable(variable).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 3600)
+        throw EDatabaseError(tr("Podešavanje %1 mora biti broj sekundi od 1 do 3600.").arg(QLatin1String(variable)), {});
+    return seconds;
+}
+
+bool isOneOf(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+bool isDelete(const QString &statement)
+{
+    return statement.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
+}
+
+// What the database's refusal means, from its native code (and, on SQLite, its text: the
+// driver reports the primary code only).
+EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QString &statement)
+{
+    using K = EDatabaseError::Kind;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (dialect == TDialect::MySQL) {
+        if (code == 1451)
+            return K::StillReferenced;
+        if (code == 1452)
+            return K::MissingReference;
+        if (isOneOf(code, {1062, 1586}))
+            return K::Duplicate;
+        if (isOneOf(code, {2002, 2003, 2005, 2006, 2013, 2055}))
+            return K::Unreachable;
+        if (isOneOf(code, {1205, 1213}))
+            return K::Busy;
+        return K::Other;
+    }
+    const QString text = error.databaseText();
+    const int primary = code & 0xff;
+    if (primary == 19 || text.contains(QLatin1String("constraint failed"))) {
+        if (text.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive))
+            return isDelete(statement) ? K::StillReferenced : K::MissingReference;
+        if (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) || text.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+            return K::Duplicate;
+        return K::Other;
+    }
+    if (isOneOf(primary, {5, 6}) || text.contains(QLatin1String("database is locked")))
+        return K::Busy;
+    return K::Other;
+}
+
+QString sentenceFor(EDatabaseError::Kind kind)
+{
+    using K = EDatabaseError::Kind;
+    switch (kind) {
+    case K::StillReferenced:
+        return tr("Zapis se ne može obrisati jer ga još koristi neki dokument ili drugi zapis.");
+    case K::MissingReference:
+        return tr("Zapis upućuje na podatak koji više ne postoji; možda ga je obrisala druga radna stanica.");
+    case K::Duplicate:
+        return tr("Zapis sa tim brojem (ili drugom vrednošću koja mora biti jedinstvena) već postoji.");
+    case K::Unreachable:
+        return tr("Server baze nije dostupan ili je veza sa njim prekinuta, pa posao nije završen; pokušajte ponovo.");
+    case K::Busy:
+        return tr("Baza je zauzeta poslom druge radne stanice; pokušajte ponovo.");
+    case K::Other:
+        break;
+    }
+    return tr("Baza nije izvršila traženu radnju.");
+}
+
+QString driverTextOf(const QSqlError &error)
+{
+    // SQLite says "not an error" where the failure was the driver's own.
+    QString text = error.databaseText();
+    if (text.isEmpty() || text == QLatin1String("not an error"))
+        text = error.driverText();
+    if (text.isEmpty())
+        text = error.text();
+    return text;
+}
+
+// The scheme of a URL, never what follows it: user info and options stay out of messages.
+QString schemeOf(const QString &url)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : url.left(colon);
 }
 
 } // namespace
@@ -89,21 +191,29 @@ void TZConnection::Connect()
 {
     if (Connected())
         return;
-    if (m_url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
-        QString path = m_url.mid(7);
-        if (path.startsWith(QLatin1String("//")))
-            path = path.mid(2);
-        if (path == QLatin1String(":memory:") || path.isEmpty())
-            path = QStringLiteral(":memory:");
-        openSqlite(path);
-    } else if (m_url.startsWith(QLatin1String("mysql://"), Qt::CaseInsensitive)
-               || m_url.startsWith(QLatin1String("mariadb://"), Qt::CaseInsensitive)) {
-        openMySql(m_url.mid(m_url.indexOf(QLatin1String("://")) + 3));
-    } else {
-        throw EDatabaseError(tr("Nepoznata vrsta baze u adresi \"%1\".").arg(m_url), {});
+    try {
+        if (m_url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+            QString path = m_url.mid(7);
+            if (path.startsWith(QLatin1String("//")))
+                path = path.mid(2);
+            if (path == QLatin1String(":memory:") || path.isEmpty())
+                path = QStringLiteral(":memory:");
+            openSqlite(path);
+        } else if (m_url.startsWith(QLatin1String("mysql://"), Qt::CaseInsensitive)
+                   || m_url.startsWith(QLatin1String("mariadb://"), Qt::CaseInsensitive)) {
+            openMySql(m_url.mid(m_url.indexOf(QLatin1String("://")) + 3));
+        } else {
+            throw EDatabaseError(tr("Nepoznata vrsta baze \"%1\" u adresi baze.").arg(schemeOf(m_url)), {});
+        }
+    } catch (...) {
+        // A connection that failed half-way (a read-only file, a refused session setting) is no connection.
+        if (QSqlDatabase::contains(m_name))
+            database().close();
+        throw;
     }
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_lost = false;
     m_tables.clear();
     emit connectedChanged(true);
 }
@@ -116,11 +226,9 @@ void TZConnection::openSqlite(const QString &path)
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        throw EDatabaseError(tr("Baza \"%1\" ne može da se otvori: %2").arg(path, db.lastError().text()), {});
-    if (!registerSqliteExtensions(db)) {
-        db.close();
+        throw EDatabaseError(tr("Baza \"%1\" ne može da se otvori.").arg(path), {}, driverTextOf(db.lastError()));
+    if (!registerSqliteExtensions(db))
         throw EDatabaseError(tr("SQLite funkcije ne mogu da se registruju."), {});
-    }
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     if (path != QLatin1String(":memory:"))
@@ -141,20 +249,42 @@ void TZConnection::openMySql(const QString &rest)
         user = authority.section(QLatin1Char('@'), 0, -2);
         hostPort = authority.section(QLatin1Char('@'), -1);
     }
+    const QString noPassword =
+        tr("Lozinka ne sme biti u adresi baze; zadaje se podešavanjem ili promenljivom MORVANE_DB_PASSWORD.");
     if (user.contains(QLatin1Char(':')))
-        throw EDatabaseError(tr("Lozinka ne sme biti u adresi baze; zadaje se podešavanjem ili promenljivom MORVANE_DB_PASSWORD."), {});
+        throw EDatabaseError(noPassword, {});
+    QString socket;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key.compare(QLatin1String("socket"), Qt::CaseInsensitive) == 0)
+            socket = value;
+        else if (key.contains(QLatin1String("password"), Qt::CaseInsensitive) || key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+            throw EDatabaseError(noPassword, {});
+        else
+            throw EDatabaseError(tr("Adresa baze ima nepoznatu opciju \"%1\"; poznata je samo \"socket\".").arg(key), {});
+    }
     QString host = hostPort.section(QLatin1Char(':'), 0, 0);
-    const int port = hostPort.section(QLatin1Char(':'), 1).toInt();
+    int port = 0;
+    if (hostPort.contains(QLatin1Char(':'))) {
+        const QString portText = hostPort.section(QLatin1Char(':'), 1);
+        bool ok = false;
+        port = portText.toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            throw EDatabaseError(tr("Port \"%1\" u adresi baze nije broj od 1 do 65535.").arg(portText), {});
+    }
     if (dbName.isEmpty())
         throw EDatabaseError(tr("Adresa baze ne navodi ime baze."), {});
+    const int connectTimeout = secondsSetting("MORVANE_DB_CONNECT_TIMEOUT", 10);
+    const int ioTimeout = secondsSetting("MORVANE_DB_TIMEOUT", 60);
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     db.setDatabaseName(QUrl::fromPercentEncoding(dbName.toUtf8()));
     db.setUserName(QUrl::fromPercentEncoding(user.toUtf8()));
     db.setPassword(m_password);
-    QStringList options{QStringLiteral("CLIENT_FOUND_ROWS")}; // matched rows, not changed ones
-    const QString socket = query.queryItemValue(QStringLiteral("socket"), QUrl::FullyDecoded);
+    QStringList options{QStringLiteral("CLIENT_FOUND_ROWS"), // matched rows, not changed ones
+                        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectTimeout),
+                        QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(ioTimeout),
+                        QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(ioTimeout)};
     if (!socket.isEmpty())
         options << QStringLiteral("UNIX_SOCKET=%1").arg(socket);
     else {
@@ -163,13 +293,21 @@ void TZConnection::openMySql(const QString &rest)
             db.setPort(port);
     }
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
-        const QString reason = db.lastError().databaseText().isEmpty() ? db.lastError().driverText()
-                                                                       : db.lastError().databaseText();
-        db.setPassword(QString());
-        throw EDatabaseError(tr("Veza sa bazom nije uspela: %1").arg(reason), {});
+    const bool opened = db.open();
+    db.setPassword(QString()); // keep the secret in the handle no longer than the handshake needs it
+    if (!opened) {
+        const QSqlError error = db.lastError();
+        const EDatabaseError::Kind kind = kindOf(error, m_dialect, {});
+        throw EDatabaseError(kind == EDatabaseError::Kind::Unreachable ? sentenceFor(kind) : tr("Veza sa bazom nije uspela."),
+                             {}, driverTextOf(error), kind);
     }
-    db.setPassword(QString()); // keep the secret no longer than the handshake needs it
+    // Qt turns stacked statements on for stored procedures; the module runs one statement at a time.
+    const QVariant handle = db.driver()->handle();
+    const bool isMysql = handle.isValid() && (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0);
+    MYSQL *mysql = isMysql ? *static_cast<MYSQL *const *>(handle.constData()) : nullptr;
+    if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {},
+                             mysql ? QString::fromUtf8(mysql_error(mysql)) : QStringLiteral("no MySQL handle"));
     exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
     exec(QStringLiteral("SET time_zone = SYSTEM"));
     // Backslash is an ordinary character, as on SQLite, so a quote doubled is the whole escape.
@@ -178,6 +316,7 @@ void TZConnection::openMySql(const QString &rest)
 
 void TZConnection::Disconnect()
 {
+    m_lost = false;
     if (!QSqlDatabase::contains(m_name))
         return;
     const bool wasOpen = database().isOpen();
@@ -191,38 +330,77 @@ void TZConnection::Disconnect()
         emit connectedChanged(false);
 }
 
-void TZConnection::requireOpen() const
+void TZConnection::requireOpen()
 {
-    if (!Connected())
+    if (Connected())
+        return;
+    if (!m_lost)
         throw EDatabaseError(tr("Veza sa bazom nije otvorena."), {});
+    // A lost server is reconnected to before the next unit of work, never inside one: what an
+    // open transaction did is gone with the old session.
+    if (m_transactionDepth > 0)
+        throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {}, {}, EDatabaseError::Kind::Unreachable);
+    Connect();
 }
 
-void TZConnection::fail(const QSqlError &error, const QString &statement) const
+void TZConnection::markLost()
 {
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.driverText();
-    if (text.isEmpty())
-        text = tr("Nepoznata greška baze.");
-    throw EDatabaseError(text, statement, error.nativeErrorCode());
+    // The server went away: the handle is dead, whatever isOpen() says.
+    if (m_lost)
+        return;
+    m_lost = true;
+    if (m_transactionDepth > 0)
+        m_rollbackOnly = true;
+    if (QSqlDatabase::contains(m_name))
+        database().close();
+    m_tables.clear();
+    emit connectedChanged(false);
+}
+
+void TZConnection::fail(const QSqlError &error, const QString &statement)
+{
+    const EDatabaseError::Kind kind = kindOf(error, m_dialect, statement);
+    if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
+        markLost();
+    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind, error.nativeErrorCode());
+}
+
+void TZConnection::raise(const QSqlError &error, const QString &statement)
+{
+    fail(error, statement);
+}
+
+bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        query.addBindValue(toDatabase(v));
+    return query.exec();
 }
 
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     requireOpen();
     ++m_statements;
-    bool ok;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        if (!query.prepare(sql))
-            fail(query.lastError(), sql);
-        for (const QVariant &v : values)
-            query.addBindValue(toDatabase(v));
-        ok = query.exec();
-    }
-    if (!ok)
+    if (run(query, sql, values))
+        return;
+    const QSqlError error = query.lastError();
+    // "Gone away" (2006) means the request could not be sent: a server restarted since the last
+    // unit of work never saw it. Outside a transaction it goes once more, on a new session.
+    if (m_dialect == TDialect::MySQL && m_transactionDepth == 0 && error.nativeErrorCode().toInt() == 2006) {
+        markLost();
+        Connect();
+        const bool forwardOnly = query.isForwardOnly();
+        query = QSqlQuery(database());
+        query.setForwardOnly(forwardOnly);
+        if (run(query, sql, values))
+            return;
         fail(query.lastError(), sql);
+    }
+    fail(error, sql);
 }
 
 QSqlQuery TZConnection::exec(const QString &sql, const QVariantList &values)
@@ -251,6 +429,8 @@ qint64 TZConnection::lastInsertId()
 
 void TZConnection::StartTransaction()
 {
+    if (m_transactionDepth == 0)
+        requireOpen(); // a lost server is reconnected to here, before the work begins
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
@@ -268,6 +448,10 @@ void TZConnection::Commit()
         throw EDatabaseError(tr("Nema otvorene transakcije."), {});
     if (--m_transactionDepth > 0)
         return;
+    if (m_lost) {
+        m_rollbackOnly = false;
+        throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {}, {}, EDatabaseError::Kind::Unreachable);
+    }
     if (m_rollbackOnly) {
         exec(QStringLiteral("ROLLBACK"));
         m_rollbackOnly = false;

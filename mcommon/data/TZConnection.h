@@ -31,6 +31,7 @@ public:
     ~TZConnection() override;
 
     // sqlite:///path/file.db, sqlite::memory:, mysql://user@host:port/db, mysql://user@/db?socket=/path
+    // MariaDB's timeouts, in seconds: MORVANE_DB_CONNECT_TIMEOUT (10) and MORVANE_DB_TIMEOUT (60, each read and write).
     void setUrl(const QString &url);
     QString url() const { return m_url; }
     // The password never travels in the URL; it comes from a setting or MORVANE_DB_PASSWORD.
@@ -52,6 +53,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     // Prepares and runs a query object that the caller already holds; throws EDatabaseError.
     void execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+    // Throws the EDatabaseError for a failure of a query this connection ran.
+    [[noreturn]] void raise(const QSqlError &error, const QString &statement);
 
     // The key the database assigned to the last row inserted on this connection.
     qint64 lastInsertId();
@@ -77,11 +81,13 @@ signals:
 
 private:
     friend class TTransaction;
-    void requireOpen() const;
+    void requireOpen();
     void openSqlite(const QString &path);
     void openMySql(const QString &rest);
     void prepareSqlite();
-    [[noreturn]] void fail(const QSqlError &error, const QString &statement) const;
+    [[noreturn]] void fail(const QSqlError &error, const QString &statement);
+    void markLost();
+    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 
     QString m_url;
     QString m_password;
@@ -90,6 +96,7 @@ private:
     int m_transactionDepth = 0;
     quint64 m_statements = 0;
     bool m_rollbackOnly = false;
+    bool m_lost = false; // the server went away; the next unit of work reconnects
     QHash<QString, TTableInfo> m_tables;
 };
 

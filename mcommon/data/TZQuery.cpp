@@ -1,5 +1,7 @@
 #include "TZQuery.h"
 
+#include "VariantPeek.h"
+
 #include "MErrors.h"
 
 #include <QCoreApplication>
@@ -42,18 +44,22 @@ TFieldKind kindOf(const QSqlField &f)
 // Conversion of one fetched value to its field's kind; the common cases cost a type check only.
 inline QVariant fetched(QVariant &&v, TFieldKind kind)
 {
-    if (v.isNull())
+    if (variantIsNull(v))
         return {};
-    const int type = v.typeId();
     switch (kind) {
     case TFieldKind::String:
-        return type == QMetaType::QString ? std::move(v) : QVariant(v.toString());
+        return variantHolds<QString>(v) ? std::move(v) : QVariant(v.toString());
     case TFieldKind::Integer:
-        return type == QMetaType::Int ? std::move(v) : QVariant(v.toInt());
+        return variantHolds<int>(v) ? std::move(v) : QVariant(v.toInt());
     case TFieldKind::LargeInt:
-        return type == QMetaType::LongLong ? std::move(v) : QVariant(v.toLongLong());
+        return variantHolds<qlonglong>(v) ? std::move(v) : QVariant(v.toLongLong());
     case TFieldKind::Float:
-        return type == QMetaType::Double ? std::move(v) : QVariant(v.toDouble());
+        return variantHolds<double>(v) ? std::move(v) : QVariant(v.toDouble());
+    default:
+        break;
+    }
+    const int type = v.typeId();
+    switch (kind) {
     case TFieldKind::DateTime:
         if (type == QMetaType::QDateTime)
             return std::move(v);
@@ -180,7 +186,7 @@ void TZQuery::InternalOpen()
             row[i] = fetched(q.value(source[size_t(i)]), kinds[size_t(i)]);
     }
     if (q.lastError().isValid())
-        throw EDatabaseError(q.lastError().text(), m_sql);
+        conn.raise(q.lastError(), m_sql);
 }
 
 void TZQuery::InternalClose() {}
@@ -283,7 +289,8 @@ void TZQuery::InternalPost(bool inserting, std::vector<QVariant> &values, const 
                             .arg(table, sets.join(QLatin1String(", ")), quoteName(live.columns[size_t(live.keyField)]));
     QSqlQuery q = conn.exec(sql, bound);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql);
+        throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql, {},
+                             EDatabaseError::Kind::MissingReference);
 }
 
 void TZQuery::InternalDelete(const QVariant *storedValues)

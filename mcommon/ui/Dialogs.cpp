@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -63,13 +64,43 @@ bool pick(TPickerKind kind, QDateTime &value)
 
 // ---------------------------------------------------------------- message boxes
 
-int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+namespace {
+
+// The message box's own details button, in Serbian.
+class TDetailsButtonTexts : public QTranslator {
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QMessageBox") != 0)
+            return {};
+        if (qstrcmp(sourceText, "Show Details...") == 0)
+            return QString::fromUtf8(_CMN_UI_SHOW_DETAILS);
+        if (qstrcmp(sourceText, "Hide Details...") == 0)
+            return QString::fromUtf8(_CMN_UI_HIDE_DETAILS);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+void installDetailsButtonTexts()
+{
+    static TDetailsButtonTexts *texts = nullptr;
+    if (texts || !QCoreApplication::instance())
+        return;
+    texts = new TDetailsButtonTexts;
+    texts->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(texts);
+}
+
+} // namespace
+
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, const QString &details)
 {
     if (buttons == 0)
         buttons = mbOK;
     SeamState &s = seam();
     if (s.messageAnswer) {
-        const TMessageRequest request{text, type, buttons, helpContext};
+        const TMessageRequest request{text, type, buttons, helpContext, details};
         s.messages << request;
         const auto answer = s.messageAnswer; // may replace itself while it runs
         return answer(request);
@@ -94,6 +125,10 @@ int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, in
     }
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, dialogParent());
     applyFormFont(&box);
+    if (!details.isEmpty()) {
+        installDetailsButtonTexts();
+        box.setDetailedText(details);
+    }
     struct Choice {
         TMsgDlgBtn flag;
         const char *caption;

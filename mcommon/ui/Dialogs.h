@@ -24,8 +24,10 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Asks with the given buttons (captions in Serbian); the result is the button chosen, mrCancel
 // when the box was closed without one. The title is the application's name. helpContext is
-// kept for callers that pass one; there is no help system to open.
-int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// kept for callers that pass one; there is no help system to open. details, when given, stays
+// folded under a details button (the driver's text of a database error, say).
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
+               const QString &details = {});
 
 // Modal pickers starting at value (today when it is invalid); true, with value set to the
 // pick, when confirmed. GetDate's pick is a day: as a date-time it is that day at midnight.
@@ -57,6 +59,7 @@ struct TMessageRequest {
     TMsgDlgType type;
     TMsgDlgButtons buttons;
     int helpContext;
+    QString details;
 };
 
 enum class TPickerKind { Date, DateTime };

@@ -16,9 +16,9 @@ TGeneralErrorHandler &installedHandler()
     return handler;
 }
 
-void showErrorBox(const QString &message)
+void showErrorBox(const QString &message, const QString &details)
 {
-    MessageDlg(message, mtError, mbOK);
+    MessageDlg(message, mtError, mbOK, 0, details);
 }
 
 bool reportPending = false;
@@ -28,6 +28,19 @@ bool reportPending = false;
 void SetGeneralErrorHandler(TGeneralErrorHandler handler)
 {
     installedHandler() = std::move(handler);
+}
+
+QString ExceptionDetails(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError &e) {
+        return e.details();
+    } catch (...) {
+        return {};
+    }
 }
 
 QString ExceptionMessage(std::exception_ptr error)
@@ -55,7 +68,7 @@ void HandleException(std::exception_ptr error) noexcept
         if (handler)
             handler(message);
         else
-            showErrorBox(message);
+            showErrorBox(message, ExceptionDetails(error));
     } catch (...) {
         // Nothing to report to any more; the text stays out of the log on purpose.
         qWarning("The general error handler failed while reporting an error.");

@@ -2,7 +2,8 @@
 // The general error handler. Qt's event loop must never see an exception: every place where Qt
 // calls into module code (an action, a button, a hook of a control) runs that code in Guard(),
 // which hands whatever was thrown to HandleException(). The installed handler shows the message;
-// the default one is an error box through the dialog seam.
+// the default one is an error box through the dialog seam, with a database error's driver text
+// and statement under its details button (never as the message).
 //
 //     GuardedConnect(button, &QPushButton::clicked, this, &TRoomForm::SaveClick);
 //     grid->OnDblClick = Guarded([this] { OpenRoom(); });
@@ -27,6 +28,10 @@ void SetGeneralErrorHandler(TGeneralErrorHandler handler);
 // The text to show for a caught exception: EMError::message(), what() of any other
 // std::exception, a fixed text for anything else.
 QString ExceptionMessage(std::exception_ptr error);
+
+// What stays under the error box's details button: a database error's driver text and
+// statement; empty for anything else.
+QString ExceptionDetails(std::exception_ptr error);
 
 // Passes the failure to the installed handler. Never throws, whatever the handler does.
 void HandleException(std::exception_ptr error) noexcept;

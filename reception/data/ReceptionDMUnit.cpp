@@ -195,8 +195,12 @@ void TReceptionDM::CreateFieldValidations()
     };
     add(ReceptionDocumentZQnumber, [this](TField &f) { return TestDocumentNumber(f); });
     add(ReceptionDocumentZQarrivaldate, TestDate);
-    add(ReceptionDocumentZQdeparturedate, TestDate);
-    add(ReceptionDocumentZQreceptiondocumenttype, TestZeroLength);
+    // A stay ends no earlier than it begins.
+    add(ReceptionDocumentZQdeparturedate, [this](TField &f) {
+        return TestDate(f) && (!TestDate(*ReceptionDocumentZQarrivaldate) || f.AsDateTime() >= ReceptionDocumentZQarrivaldate->AsDateTime());
+    });
+    // Only the module's own types: a reservation or an accommodation.
+    add(ReceptionDocumentZQreceptiondocumenttype, [](TField &f) { return TestZeroLength(f) && GetReceptionCaption(f.AsString()) != f.AsString(); });
     add(ReceptionDocumentZQreceptionvisitorid, TestID);
     add(ReceptionRoomZQnumber, [this](TField &f) { return TestRoomNumber(f); });
 }
@@ -205,7 +209,7 @@ void TReceptionDM::CreateRelations() {}
 
 bool TReceptionDM::TestDocumentNumber(TField &field)
 {
-    if (!TestZeroLength(field))
+    if (!TestZeroLength(field) || field.AsString().trimmed().isEmpty()) // blanks are no number
         return false;
     const QString type = field.DataSet()->FieldByName(QStringLiteral("receptiondocumenttype")).AsString();
     return TestUnique(field, QStringLiteral("receptiondocument"), QStringLiteral("number"), QStringLiteral("receptiondocumentid"),
@@ -278,6 +282,8 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     w.replace(QLatin1String("."), QLatin1String("{z}"));
     w.replace(token, QLatin1String("0"));
 
+    if (!date.isValid())
+        throw EValidationError(tr("Broj dokumenta ne može da se odredi bez ispravnog datuma dolaska."));
     const QDate day = date.date();
     QDate start, end;
     if (token == QLatin1String("{g}")) {
@@ -297,7 +303,8 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
         QStringLiteral("SELECT COUNT(receptiondocumentid) AS receptiondocumentnumber FROM receptiondocument WHERE "
                        "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
         {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), start.toString(QStringLiteral("yyyy-MM-dd")),
-         end.toString(QStringLiteral("yyyy-MM-dd"))}));
+         // the year after 9999 has no date: the last instant of 9999 bounds its count
+         end.year() <= 9999 ? end.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("9999-12-31 23:59:59.999")}));
     count.Open();
     int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
     count.Close();
@@ -416,11 +423,16 @@ void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, cons
             throw EValidationError(required.arg(field->DisplayLabel()));
     }
     const QString type = value(ReceptionDocumentZQreceptiondocumenttype).toString();
-    if (ReceptionDocNumTaken(type, value(ReceptionDocumentZQnumber).toString(), 0))
+    if (type.isEmpty() || GetReceptionCaption(type) == type) // only the module's own types
+        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptiondocumenttype->DisplayLabel()));
+    const QString number = value(ReceptionDocumentZQnumber).toString();
+    if (number.trimmed().isEmpty() || ReceptionDocNumTaken(type, number, 0))
         throw EValidationError(invalid.arg(ReceptionDocumentZQnumber->DisplayLabel()));
     for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
         if (!value(date).toDateTime().isValid())
             throw EValidationError(invalid.arg(date->DisplayLabel()));
+    if (value(ReceptionDocumentZQdeparturedate).toDateTime() < value(ReceptionDocumentZQarrivaldate).toDateTime())
+        throw EValidationError(invalid.arg(ReceptionDocumentZQdeparturedate->DisplayLabel()));
     if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
         throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));
 }

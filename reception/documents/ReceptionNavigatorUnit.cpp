@@ -1,5 +1,7 @@
 #include "ReceptionNavigatorUnit.h"
 
+#include "SqlText.h"
+
 #include "Clock.h"
 #include "CommonUiStrings.h"
 #include "CommonFunctions.h"
@@ -101,8 +103,8 @@ QString TReceptionNavigatorForm::ParseSQL()
             break;
         case KeyKind::Prefix:
             // Wildcards the clerk types keep their meaning.
-            conditions << column + QStringLiteral(" LIKE :") + param;
-            bound = value + QLatin1Char('%');
+            conditions << column + QStringLiteral(" LIKE :") + param + SqlText::likeEscapeClause();
+            bound = SqlText::likePattern(value) + QLatin1Char('%');
             break;
         case KeyKind::DayFrom:
             conditions << column + QStringLiteral(" >= :") + param;

@@ -1,8 +1,12 @@
 #include "ReceptionRoomAvailabilityUnit.h"
 
+#include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "SqlText.h"
+#include "TZConnection.h"
 #include "TZQuery.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -11,19 +15,38 @@ const QString kConflictSql = QStringLiteral(
     "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
     "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
     "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
-    "(arrivaldate >= '%s' AND departuredate <= '%s')) ");
+    "(arrivaldate >= '%s' AND departuredate <= '%s')) "
+    // Implied by the three clauses for every stored document (none departs before it arrives),
+    // so they change no count; they let the database start from the documents around the
+    // period instead of the room's whole history.
+    "AND departuredate >= '%s' AND arrivaldate <= '%s'");
 
 // Seconds only: milliseconds are dropped, never rounded up.
 QString instant(const QDateTime &value)
 {
+    if (!value.isValid())
+        throw EValidationError(QStringLiteral("Zauzetost sobe ne može da se proveri bez ispravnih datuma dolaska i odlaska."));
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString conflictSql(qint32 documentKey, const QString &type, const QString &arrival, const QString &departure, qint32 roomKey)
+// The database is told to reach the room rows through their documents: left to itself it
+// may start from every row the room ever had, which grows with the years.
+QString roomRowsHint(TDialect dialect)
 {
-    return SqlText::format(kConflictSql, {QString::number(documentKey), QString::number(roomKey),
-                                          QString(type).replace(QLatin1Char('\''), QLatin1String("''")), arrival,
-                                          arrival, departure, departure, arrival, departure});
+    return dialect == TDialect::SQLite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
+                                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+}
+
+QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, const QString &arrival,
+                    const QString &departure, qint32 roomKey)
+{
+    QString pattern = kConflictSql;
+    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), roomRowsHint(dialect));
+    // The texts compare as the instants do.
+    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
+    return SqlText::format(pattern, {QString::number(documentKey), QString::number(roomKey),
+                                     QString(type).replace(QLatin1Char('\''), QLatin1String("''")), arrival, arrival,
+                                     departure, departure, arrival, departure, earlier, later});
 }
 
 int runCount(TZQuery &query, const QString &sql)
@@ -43,12 +66,18 @@ bool hasPeriod(const TReceptionDM &dm)
 
 } // namespace
 
+QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
+                         const QDateTime &departure, qint32 roomKey)
+{
+    return conflictSql(connection.dialect(), documentKey, documentType, instant(arrival), instant(departure), roomKey);
+}
+
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                        const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
 {
     TZQuery query;
     query.SetConnection(&connection);
-    return runCount(query, conflictSql(documentKey, documentType, instant(arrival), instant(departure), roomKey));
+    return runCount(query, RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey));
 }
 
 bool CheckRoomDate(qint32 roomKey)
@@ -60,7 +89,7 @@ bool CheckRoomDate(qint32 roomKey)
     const QString departure = instant(dm.ReceptionDocumentZQdeparturedate->AsDateTime());
     TZQuery query;
     query.SetConnection(dm.ZConnection());
-    const int count = runCount(query, conflictSql(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
+    const int count = runCount(query, conflictSql(dm.ZConnection()->dialect(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
                                                   dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), arrival,
                                                   departure, roomKey));
     return count < 1;
@@ -80,7 +109,7 @@ bool CheckRoomsDate()
     TZQuery &rooms = *dm.ReceptionDocumentItemZQ;
     rooms.First();
     while (!rooms.Eof()) {
-        const int count = runCount(query, conflictSql(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
+        const int count = runCount(query, conflictSql(dm.ZConnection()->dialect(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
                                                       dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), arrival,
                                                       departure, dm.ReceptionDocumentItemZQreceptionroomid->AsInteger()));
         if (count > 0)

@@ -12,6 +12,10 @@ class TZConnection;
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                        const QDateTime &arrival, const QDateTime &departure, qint32 roomKey);
 
+// The statement CountRoomConflicts runs, for plans and comparisons.
+QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
+                         const QDateTime &departure, qint32 roomKey);
+
 // For the current row of ReceptionDM's documents, with its unsaved dates. Without an arrival
 // or a departure no room is free: the check fails rather than let an unchecked room through.
 bool CheckRoomDate(qint32 roomKey); // is this room free?

@@ -6,6 +6,7 @@
 #include "ReceptionDetailUnit.h"
 #include "ReceptionOptionsUnit.h"
 #include "ReceptionRoomUnit.h"
+#include "ReceptionScheduleUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "TActionList.h"
 #include "ThemeIcons.h"
@@ -158,9 +159,6 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
                         &TReceptionViewerForm::VisitorActionExecute);
     ReceptionOptions = add("ReceptionOptions", QStringLiteral("Opcije"), QKeySequence(Qt::CTRL | Qt::Key_O),
                            imgOptions, &TReceptionViewerForm::ReceptionOptionsExecute);
-    // The schedule form is not part of the module yet.
-    ScheduleAction->OnUpdate = [](TAction &a) { a.setEnabled(false); };
-    ScheduleAction->setEnabled(false);
 
     AddPopupMenu = new QMenu(this);
     AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
@@ -333,7 +331,7 @@ void TReceptionViewerForm::FilterByPeriod(const QDateTime &from, const QDateTime
 
 void TReceptionViewerForm::ScheduleActionExecute()
 {
-    // Opens the schedule form once the module has one; the action stays disabled until then.
+    showModalOwned(new TReceptionScheduleForm(this));
 }
 
 void TReceptionViewerForm::RoomActionExecute()

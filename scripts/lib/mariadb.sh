@@ -27,43 +27,20 @@ _mariadb_show_log() {
   fi
 }
 
-# mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
-# MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
-mariadb_private_start() {
-  local tool
-  for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
-    if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
-      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
-      return 1
-    fi
-  done
-  local mariadbd_bin
+# The server's data folder: MARIADB_PRIVATE_KEEP_DATA when set (the benchmarks keep their
+# generated databases there; it is made on first use and never removed), else one inside
+# MARIADB_PRIVATE_DIR.
+_mariadb_datadir() { echo "${MARIADB_PRIVATE_KEEP_DATA:-$MARIADB_PRIVATE_DIR/data}"; }
+
+# Starts mariadbd on the data folder and waits until it answers.
+_mariadb_launch() {
+  local mariadbd_bin user
   mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
-
-  # A unix socket path must stay short (about 100 bytes); fall back to /tmp for a long TMPDIR.
-  local base=${TMPDIR:-/tmp}
-  ((${#base} > 60)) && base=/tmp
-  MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
-  MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
-  mkdir -p "$MARIADB_PRIVATE_DIR/data" "$MARIADB_PRIVATE_DIR/tmp"
-
-  # mariadbd refuses to run as root unless told --user=root.
-  local user
   user=$(id -un)
-
-  _mariadb_log "Creating a private MariaDB server in $MARIADB_PRIVATE_DIR"
-  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
-      --skip-test-db --user="$user" --datadir="$MARIADB_PRIVATE_DIR/data" \
-      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
-    echo "error: mariadb-install-db failed:" >&2
-    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
-    return 1
-  fi
-
   _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET)"
   "$mariadbd_bin" --no-defaults \
     --user="$user" \
-    --datadir="$MARIADB_PRIVATE_DIR/data" \
+    --datadir="$(_mariadb_datadir)" \
     --tmpdir="$MARIADB_PRIVATE_DIR/tmp" \
     --socket="$MARIADB_PRIVATE_SOCKET" \
     --pid-file="$MARIADB_PRIVATE_DIR/mysqld.pid" \
@@ -98,6 +75,45 @@ mariadb_private_start() {
     _mariadb_show_log
     return 1
   fi
+}
+
+# Creates the system tables of a new server in its data folder, unless they are there.
+_mariadb_install() {
+  local datadir
+  datadir=$(_mariadb_datadir)
+  mkdir -p "$datadir" "$MARIADB_PRIVATE_DIR/tmp"
+  if [[ -d $datadir/mysql ]]; then
+    _mariadb_log "Reusing the MariaDB data in $datadir"
+    return 0
+  fi
+  _mariadb_log "Creating a private MariaDB server in $datadir"
+  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
+      --skip-test-db --user="$(id -un)" --datadir="$datadir" \
+      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
+    echo "error: mariadb-install-db failed:" >&2
+    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
+    return 1
+  fi
+}
+
+# mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).
+# MARIADB_PRIVATE_BUFFER_POOL sets the InnoDB buffer pool (default 64M, enough for tests).
+# MARIADB_PRIVATE_KEEP_DATA: see _mariadb_datadir.
+mariadb_private_start() {
+  local tool
+  for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
+    if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
+      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
+      return 1
+    fi
+  done
+  # A unix socket path must stay short (about 100 bytes); fall back to /tmp for a long TMPDIR.
+  local base=${TMPDIR:-/tmp}
+  ((${#base} > 60)) && base=/tmp
+  MARIADB_PRIVATE_DIR=$(mktemp -d "$base/morvane-mariadb.XXXXXX")
+  MARIADB_PRIVATE_SOCKET=$MARIADB_PRIVATE_DIR/mysqld.sock
+  _mariadb_install || return 1
+  _mariadb_launch || return 1
 
   local db
   for db in "$@"; do

@@ -3,10 +3,35 @@
 
 #include "MErrors.h"
 #include "Schema.h"
+#include "SqlText.h"
+#include "TDBIniFile.h"
 #include "TZConnection.h"
 #include "TestDatabase.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Sets an environment variable for the scope of one test.
+struct ScopedEnv {
+    QByteArray name, old;
+    bool had;
+    ScopedEnv(const char *n, const QByteArray &value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n))
+    {
+        qputenv(n, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name.constData(), old);
+        else
+            qunsetenv(name.constData());
+    }
+};
+
+} // namespace
 
 class TestConnection : public QObject {
     Q_OBJECT
@@ -24,10 +49,25 @@ private slots:
     void nestedGuardJoinsOuterTransaction();
     void failedStatementCarriesDriverMessageAndStatement();
     void schemaIsIdempotentAndVersioned();
+    void schemaReplacesAnIndexThatAWiderOneCovers();
     void secondDeskSeesCommittedWorkOnly();
 
     void urlErrors_data();
     void urlErrors();
+
+    void refusalsReachTheClerkAsOneSerbianSentence_data();
+    void refusalsReachTheClerkAsOneSerbianSentence();
+    void busyDatabaseIsASentence();
+    void stackedStatementsAreRefused();
+    void connectThatFailsHalfWayLeavesNoConnection();
+    void collationFollowsTheServer_data();
+    void collationFollowsTheServer();
+    void likeAnswersAlike_data();
+    void likeAnswersAlike();
+    void parameterNamedLikeAClauseIsNoClause_data();
+    void parameterNamedLikeAClauseIsNoClause();
+    void settingsHoldLongValues();
+    void lostServerIsReconnectedBeforeTheNextUnitOfWork();
 };
 
 void TestConnection::concatGivesNullForAnyNullArgument_data()
@@ -176,7 +216,9 @@ void TestConnection::failedStatementCarriesDriverMessageAndStatement()
     } catch (const EDatabaseError &e) {
         QCOMPARE(e.statement(), sql);
         QVERIFY2(e.driverMessage().contains("no_such_table"), qPrintable(e.driverMessage()));
-        QVERIFY(e.message().contains(sql));
+        QVERIFY(!e.message().contains(sql)); // the clerk reads a sentence, the details keep the rest
+        QVERIFY(e.details().contains(sql));
+        QVERIFY(e.details().contains(e.driverMessage()));
     }
 }
 
@@ -194,6 +236,35 @@ void TestConnection::schemaIsIdempotentAndVersioned()
     QCOMPARE(doc.columns.size(), 8);
     QCOMPARE(db->tableInfo("receptionroom").defaults.value("roomsnumber").toInt(), 1);
     QVERIFY(!db->tableInfo("receptionroom").defaults.contains("number"));
+}
+
+// A database made by an earlier version has the document rooms' one-column index; the
+// covering one takes its place, the foreign key keeps an index on both databases.
+void TestConnection::schemaReplacesAnIndexThatAWiderOneCovers()
+{
+    OPEN_TEST_DATABASE(db);
+    const auto hasIndex = [&db](const char *name) {
+        return db->scalar(db->dialect() == TDialect::SQLite
+                              ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                              : QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS "
+                                               "WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?"),
+                          {QString::fromLatin1(name)}).toInt() > 0;
+    };
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("CREATE INDEX ix_receptiondocumentitem_document ON receptiondocumentitem (receptiondocumentid)"));
+    DB_VERIFY(db->exec("UPDATE settings SET value = '1' WHERE section = 'Schema' AND name = 'Version'"));
+    DB_VERIFY(ensureSchema(db.connection()));
+    QVERIFY(!hasIndex("ix_receptiondocumentitem_document"));
+    QVERIFY(hasIndex("ix_receptiondocumentitem_document_room"));
+    QCOMPARE(db->scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    // a document's rooms still go with it
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '1')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                       "VALUES ('1', 'R', '2024-01-01 10:00:00', '2024-01-02 10:00:00')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
+                       "SELECT MAX(receptiondocumentid), MAX(receptionroomid) FROM receptiondocument, receptionroom"));
+    DB_VERIFY(db->exec("DELETE FROM receptiondocument"));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
 }
 
 void TestConnection::secondDeskSeesCommittedWorkOnly()
@@ -218,6 +289,11 @@ void TestConnection::urlErrors_data()
     QTest::newRow("unknown scheme") << "oracle://x/y" << "Nepoznata vrsta baze";
     QTest::newRow("password in url") << "mysql://root:secret@localhost/db" << "Lozinka ne sme";
     QTest::newRow("no database") << "mysql://root@localhost/" << "ime baze";
+    QTest::newRow("unknown scheme with user info") << "oracle://root:secret@x/y" << "Nepoznata vrsta baze \"oracle\"";
+    QTest::newRow("password option") << "mysql://root@/db?socket=/tmp/s&password=secret" << "Lozinka ne sme";
+    QTest::newRow("unknown option") << "mysql://root@/db?sslmode=secret" << "nepoznatu opciju \"sslmode\"";
+    QTest::newRow("port not a number") << "mysql://root@localhost:abc/db" << "Port \"abc\"";
+    QTest::newRow("port out of range") << "mysql://root@localhost:70000/db" << "Port \"70000\"";
 }
 
 void TestConnection::urlErrors()
@@ -232,7 +308,262 @@ void TestConnection::urlErrors()
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         QVERIFY(!e.message().contains("secret"));
+        QVERIFY(!e.details().contains("secret"));
     }
+    QVERIFY(!c.Connected());
+}
+
+void TestConnection::refusalsReachTheClerkAsOneSerbianSentence_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sentence");
+    using K = EDatabaseError::Kind;
+    QTest::newRow("room number taken") << "INSERT INTO receptionroom (floor, number) VALUES (1, '101')" << int(K::Duplicate)
+                                       << "već postoji";
+    QTest::newRow("room used by a document") << "DELETE FROM receptionroom WHERE number = '101'" << int(K::StillReferenced)
+                                             << "ne može obrisati";
+    QTest::newRow("guest used by a document") << "DELETE FROM receptionvisitor" << int(K::StillReferenced) << "ne može obrisati";
+    QTest::newRow("room that is gone") << "INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (1, 999)"
+                                       << int(K::MissingReference) << "više ne postoji";
+}
+
+void TestConnection::refusalsReachTheClerkAsOneSerbianSentence()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, kind);
+    QFETCH(QString, sentence);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')"));
+    DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
+                       "VALUES ('1', 'R', 1, '2024-05-01 12:00:00', '2024-05-03 10:00:00')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (1, 1)"));
+    try {
+        db->exec(statement);
+        QFAIL("the database took it");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.message().contains(sentence), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QLatin1String("receptionroom")));
+        QVERIFY(e.details().contains(statement));
+        QVERIFY(!e.driverMessage().isEmpty());
+    }
+    QVERIFY(db->Connected());
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 1); // nothing lost
+}
+
+void TestConnection::busyDatabaseIsASentence()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    std::unique_ptr<TZConnection> desk2;
+    DB_VERIFY(desk2 = db.openSecond());
+    if (db.isMariaDB())
+        DB_VERIFY(desk2->exec("SET SESSION innodb_lock_wait_timeout = 1"));
+    TTransaction holding(db.connection()); // another desk's unit of work holds the row
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')"));
+    try {
+        TTransaction tx(*desk2);
+        desk2->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')");
+        QFAIL("no wait for the other desk");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Busy);
+        QVERIFY2(e.message().contains("zauzeta"), qPrintable(e.message()));
+    }
+}
+
+void TestConnection::stackedStatementsAreRefused()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db->exec("SELECT 1; DELETE FROM receptionroom"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db->exec("UPDATE receptionroom SET floor = 2; DELETE FROM receptionroom"));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 1);
+}
+
+void TestConnection::connectThatFailsHalfWayLeavesNoConnection()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("a file that is no database is a SQLite case");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("garbage.db");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x')); // opens, then fails at the first statement
+    file.close();
+    TZConnection c;
+    c.setUrl("sqlite://" + path);
+    try {
+        c.Connect();
+        QFAIL("connected to a file that is no database");
+    } catch (const EDatabaseError &e) {
+        QVERIFY(!e.details().isEmpty());
+        QVERIFY(!e.details().contains(QLatin1String("not an error")));
+    }
+    QVERIFY(!c.Connected());
+}
+
+void TestConnection::collationFollowsTheServer_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("trailing blank") << "101 " << "101" << true;
+    QTest::newRow("trailing blanks, accents") << "Šifra  " << "sifra" << true;
+    QTest::newRow("leading blank") << " 101" << "101" << false;
+    QTest::newRow("trailing tab") << "101\t" << "101" << false;
+    QTest::newRow("fullwidth") << "Ａ１" << "a1" << true;
+    QTest::newRow("no-break space") << "A\u00A01" << "a 1" << true;
+    QTest::newRow("sharp s") << "Straße" << "STRASSE" << true;
+    QTest::newRow("ligature") << "ﬁ1" << "FI1" << true;
+    QTest::newRow("caron") << "Č1" << "c1" << true;
+    QTest::newRow("d with stroke") << "Đ1" << "D1" << false;
+    QTest::newRow("o with stroke") << "Ø1" << "O1" << false;
+    QTest::newRow("dotless i") << "ı1" << "I1" << false;
+    QTest::newRow("two emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x81") << true;
+}
+
+void TestConnection::collationFollowsTheServer()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, ?)", {first}));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom WHERE number = ?", {second}).toInt(), same ? 1 : 0);
+    bool taken = false;
+    try {
+        db->exec("INSERT INTO receptionroom (floor, number) VALUES (2, ?)", {second});
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Duplicate);
+        taken = true;
+    }
+    QCOMPARE(taken, same); // the unique key answers as the comparison does
+}
+
+void TestConnection::likeAnswersAlike_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed"); // as a clerk types it, a prefix search
+    QTest::addColumn<bool>("found");
+    QTest::newRow("backslash is itself") << "a\\b" << "a\\b" << true;
+    QTest::newRow("backslash before a letter") << "ab" << "a\\b" << false;
+    QTest::newRow("percent is a wildcard") << "a-b" << "a%b" << true;
+    QTest::newRow("underscore is a wildcard") << "axb" << "a_b" << true;
+    QTest::newRow("sharp s against ss") << "Straße" << "strass" << false;
+    QTest::newRow("sharp s against itself") << "Straße" << "STRAß" << true;
+    QTest::newRow("fullwidth") << "Ａbc" << "ab" << true;
+    QTest::newRow("no-break space") << "a\u00A0b" << "a b" << true;
+    QTest::newRow("trailing blank counts") << "101" << "101 " << false;
+    QTest::newRow("d with stroke") << "Đorđe" << "do" << false;
+    // a backtracking matcher takes hours on this one (it froze the desk); it takes no time at all now
+    QTest::newRow("many wildcards") << QString(50, 'a') << "%a%a%a%a%a%a%a%a%a%a%b" << false;
+    QTest::newRow("many wildcards, found") << QString(49, 'a') + "b" << "%a%a%a%a%a%a%a%a%a%a%b" << true;
+}
+
+void TestConnection::likeAnswersAlike()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('x', ?)", {text}));
+    const QString sql = "SELECT COUNT(*) FROM receptionvisitor WHERE lastname LIKE ?" + SqlText::likeEscapeClause();
+    QVariant n;
+    DB_VERIFY(n = db->scalar(sql, {SqlText::likePattern(typed) + '%'}));
+    QCOMPARE(n.toInt(), found ? 1 : 0);
+}
+
+void TestConnection::parameterNamedLikeAClauseIsNoClause_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow(":limit") << "SELECT * FROM t WHERE a = :limit ORDER BY a" << "b = :for"
+                            << "SELECT * FROM t WHERE b = :for ORDER BY a";
+    QTest::newRow(":for kept after the condition") << "SELECT * FROM t WHERE a < :for" << "a > :limit"
+                                                   << "SELECT * FROM t WHERE a > :limit";
+    QTest::newRow("no where yet") << "SELECT * FROM t LIMIT 5" << "a = :order" << "SELECT * FROM t WHERE a = :order LIMIT 5";
+}
+
+void TestConnection::parameterNamedLikeAClauseIsNoClause()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, condition);
+    QFETCH(QString, expected);
+    QCOMPARE(SqlText::changeCondition(sql, condition), expected);
+}
+
+void TestConnection::settingsHoldLongValues()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    if (db.isMariaDB()) { // a database of an earlier version: the value column was TEXT
+        DB_VERIFY(db->exec("ALTER TABLE settings MODIFY value TEXT"));
+        DB_VERIFY(db->exec("UPDATE settings SET value = '2' WHERE section = 'Schema' AND name = 'Version'"));
+        DB_VERIFY(ensureSchema(db.connection()));
+    }
+    const QString value = QString(70000, QLatin1Char('x')) + QStringLiteral("kraj");
+    TDBIniFile ini(db.connection());
+    DB_VERIFY(ini.WriteString("Reception", "Long", value));
+    QCOMPARE(ini.ReadString("Reception", "Long", {}), value);
+}
+
+void TestConnection::lostServerIsReconnectedBeforeTheNextUnitOfWork()
+{
+    OPEN_TEST_DATABASE(db);
+    if (!db.isMariaDB())
+        QSKIP("a server that stops answering is a MariaDB case");
+    DB_VERIFY(ensureSchema(db.connection()));
+    {
+        ScopedEnv bad("MORVANE_DB_TIMEOUT", "soon");
+        try {
+            db.openSecond();
+            QFAIL("connected with a timeout that is no number");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains("MORVANE_DB_TIMEOUT"), qPrintable(e.message()));
+        }
+    }
+    ScopedEnv timeout("MORVANE_DB_TIMEOUT", "1");
+    std::unique_ptr<TZConnection> desk;
+    DB_VERIFY(desk = db.openSecond());
+
+    // A statement that outlasts the read timeout: the desk gives up instead of waiting.
+    try {
+        desk->scalar("SELECT SLEEP(8)");
+        QFAIL("waited for the server");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Unreachable);
+        QVERIFY2(e.message().contains("Server baze"), qPrintable(e.message()));
+    }
+    QVERIFY(!desk->Connected()); // the dead handle is not taken for a live one
+    QCOMPARE(desk->scalar("SELECT 1").toInt(), 1); // the next unit of work reconnects ...
+    QVERIFY(desk->Connected());
+    // ... with the session as Connect sets it up
+    QVERIFY(desk->scalar("SELECT @@SESSION.sql_mode").toString().contains("NO_BACKSLASH_ESCAPES"));
+    QCOMPARE(desk->scalar("SELECT @@SESSION.collation_connection").toString(), QStringLiteral("utf8mb4_unicode_ci"));
+    QCOMPARE(desk->scalar("SELECT 'a\\b'").toString().size(), 3);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk->exec("SELECT 1; SELECT 2"));
+
+    // Lost inside a transaction: the rest of that unit fails, nothing of it is committed.
+    try {
+        TTransaction tx(*desk);
+        desk->exec("INSERT INTO receptionroom (floor, number) VALUES (1, 'izgubljena')");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk->scalar("SELECT SLEEP(8)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk->exec("INSERT INTO receptionroom (floor, number) VALUES (1, 'druga')"));
+        tx.Commit();
+        QFAIL("committed after the server was lost");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Unreachable);
+    }
+    QVERIFY(!desk->InTransaction());
+    QCOMPARE(desk->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -9,7 +9,10 @@
 #include "TZQuery.h"
 #include "TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <ctime>
 #include <QtTest>
 
 namespace {
@@ -71,6 +74,8 @@ private slots:
     void deleteFindsTheRowByKey();
     void newRowStartsWithColumnDefaultsThenHandler();
     void sortedFieldsIsAStableSortKeptOverReopen();
+    void sortOfManyEqualKeysKeepsTheirOrder();
+    void editToTheValueAnotherDeskStoredPosts();
     void locateOnSeveralFields_data();
     void locateOnSeveralFields();
     void disabledControlsHoldBackNotifications();
@@ -78,8 +83,14 @@ private slots:
     void textFieldRefusesTextLongerThanItsSize();
     void typedTextIsCheckedAgainstTheFieldKind_data();
     void typedTextIsCheckedAgainstTheFieldKind();
+    void valuesFromCodeAreCheckedAtTheField_data();
+    void valuesFromCodeAreCheckedAtTheField();
+    void storedDateTimeInADaylightSavingGapStaysReadable();
 
     void clientDataSetExactLocateFindsFirstInserted();
+    void clientDataSetExactLocateValues_data();
+    void clientDataSetExactLocateValues();
+    void locateSeesEveryChangeOfTheRows();
     void displayTextUsesFormatThenHandler();
 };
 
@@ -430,6 +441,50 @@ void TestDataSet::sortedFieldsIsAStableSortKeptOverReopen()
     QVERIFY_THROWS_EXCEPTION(EDataSetError, fx.rooms.SetSortedFields("floor sideways"));
 }
 
+void TestDataSet::sortOfManyEqualKeysKeepsTheirOrder()
+{
+    // Enough rows that an unstable sort would reorder equal keys (short runs sort stably anyway).
+    TClientDataSet ds;
+    ds.AddField("key", TFieldKind::Integer);
+    ds.AddField("seq", TFieldKind::Integer);
+    ds.CreateDataSet();
+    for (int i = 0; i < 300; ++i) {
+        ds.Append();
+        ds.FieldByName("key").SetValue((i * 7) % 3);
+        ds.FieldByName("seq").SetValue(i);
+        ds.Post();
+    }
+    DB_VERIFY(ds.SetSortedFields("key DESC"));
+    int lastKey = 3, lastSeq = -1, rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++rows) {
+        const int key = ds.FieldByName("key").AsInteger();
+        const int seq = ds.FieldByName("seq").AsInteger();
+        QVERIFY(key <= lastKey);
+        if (key == lastKey)
+            QVERIFY2(seq > lastSeq, qPrintable(QStringLiteral("row %1 of key %2 moved").arg(seq).arg(key)));
+        lastKey = key;
+        lastSeq = seq;
+    }
+    QCOMPARE(rows, 300);
+}
+
+void TestDataSet::editToTheValueAnotherDeskStoredPosts()
+{
+    // The update finds its row but changes nothing: matched, not changed, rows decide.
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    DB_VERIFY(fx.rooms.Open());
+    QVERIFY(fx.rooms.Locate("number", QStringLiteral("101")));
+    std::unique_ptr<TZConnection> desk2;
+    DB_VERIFY(desk2 = db.openSecond());
+    DB_VERIFY(desk2->exec("UPDATE receptionroom SET floor = 5 WHERE number = '101'"));
+    fx.rooms.Edit();
+    fx.f("floor").SetValue(5);
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(fx.rooms.State(), TDataSetState::Browse);
+    QCOMPARE(fx.stored("floor", "101").toInt(), 5);
+}
+
 void TestDataSet::locateOnSeveralFields_data()
 {
     QTest::addColumn<QString>("keys");
@@ -448,6 +503,7 @@ void TestDataSet::locateOnSeveralFields_data()
                                                              << int(loPartialKey) << "101";
     QTest::newRow("empty partial text restricts nothing") << "description;number" << QVariantList{"", "10"}
                                                           << int(loPartialKey) << "101";
+    QTest::newRow("partial is a prefix, not a substring") << "description" << QVariantList{"iet"} << int(loPartialKey) << "";
     QTest::newRow("none") << "floor" << QVariantList{9} << 0 << "";
 }
 
@@ -466,6 +522,50 @@ void TestDataSet::locateOnSeveralFields()
     DB_VERIFY(hit = fx.rooms.Locate(keys, values, options));
     QCOMPARE(hit, !found.isEmpty());
     QCOMPARE(fx.f("number").AsString(), found.isEmpty() ? QString("201") : found); // a miss does not move
+}
+
+// A search keeps the searched texts aside between calls; a post, an append, a delete, a reopen
+// or a new order must show in the next search.
+void TestDataSet::locateSeesEveryChangeOfTheRows()
+{
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
+    DB_VERIFY(fx.rooms.Open());
+    const TLocateOptions prefix = loPartialKey | loCaseInsensitive;
+    const auto found = [&](const QString &text) {
+        return fx.rooms.Locate("description", QVariantList{text}, prefix) ? fx.f("number").AsString() : QString();
+    };
+    QCOMPARE(found("sea"), QString("101"));
+
+    QVERIFY(fx.rooms.Locate("number", QVariantList{"101"}));
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Šumski pogled");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("sea"), QString());
+    QCOMPARE(found("šUM"), QString("101")); // letters beyond ASCII, either case
+
+    DB_VERIFY(fx.rooms.Append());
+    fx.f("floor").SetValue(3);
+    fx.f("number").SetValue("301");
+    fx.f("description").SetValue("Quiet too");
+    fx.f("defaultcapacity").SetValue(1);
+    fx.f("maxcapacity").SetValue(1);
+    fx.f("roomsnumber").SetValue(1);
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("quiet t"), QString("301"));
+    QCOMPARE(found("quiet"), QString("201"));
+
+    fx.rooms.SetSortedFields("number DESC");
+    QCOMPARE(found("quiet"), QString("301")); // the first in the order shown
+
+    DB_VERIFY(fx.rooms.Delete());
+    QCOMPARE(found("quiet t"), QString());
+
+    DB_VERIFY(db->exec("UPDATE receptionroom SET description = 'Garden' WHERE number = '102'"));
+    fx.rooms.Close();
+    DB_VERIFY(fx.rooms.Open());
+    QCOMPARE(found("GARD"), QString("102"));
 }
 
 void TestDataSet::disabledControlsHoldBackNotifications()
@@ -578,6 +678,95 @@ void TestDataSet::typedTextIsCheckedAgainstTheFieldKind()
         QCOMPARE(f.Value(), value);
 }
 
+void TestDataSet::valuesFromCodeAreCheckedAtTheField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QVariant>("given");
+    QTest::addColumn<QVariant>("stored"); // invalid: refused
+    const auto I = int(TFieldKind::Integer);
+    const auto L = int(TFieldKind::LargeInt);
+    const auto F = int(TFieldKind::Float);
+    QTest::newRow("int from a whole double") << I << 0 << QVariant(5.0) << QVariant(5);
+    QTest::newRow("int from numeric text") << I << 0 << QVariant(" 42 ") << QVariant(42);
+    QTest::newRow("int from 64-bit in range") << I << 0 << QVariant(qint64(-7)) << QVariant(-7);
+    QTest::newRow("int too big") << I << 0 << QVariant(qint64(5000000000)) << QVariant();
+    QTest::newRow("int fraction") << I << 0 << QVariant(2.5) << QVariant();
+    QTest::newRow("int 1e20 text") << I << 0 << QVariant("1e20") << QVariant();
+    QTest::newRow("int nan text") << I << 0 << QVariant("nan") << QVariant();
+    QTest::newRow("int inf") << I << 0 << QVariant(qInf()) << QVariant();
+    QTest::newRow("int unsigned too big") << I << 0 << QVariant(quint32(4000000000u)) << QVariant();
+    QTest::newRow("large from double beyond 2^63") << L << 0 << QVariant(1e19) << QVariant();
+    QTest::newRow("large from unsigned beyond 2^63") << L << 0 << QVariant(quint64(1) << 63) << QVariant();
+    QTest::newRow("large from text") << L << 0 << QVariant("9000000000") << QVariant(qint64(9000000000));
+    QTest::newRow("float inf text") << F << 0 << QVariant("inf") << QVariant();
+    QTest::newRow("float nan") << F << 0 << QVariant(qQNaN()) << QVariant();
+    QTest::newRow("float finite") << F << 0 << QVariant("12.5") << QVariant(12.5);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    QTest::newRow("20 emoji in 30 characters") << int(TFieldKind::String) << 30 << QVariant(emoji.repeated(20))
+                                               << QVariant(emoji.repeated(20));
+    QTest::newRow("31 emoji in 30 characters") << int(TFieldKind::String) << 30 << QVariant(emoji.repeated(31)) << QVariant();
+    const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59));
+    QTest::newRow("year 9999") << int(TFieldKind::DateTime) << 0 << QVariant(latest) << QVariant(latest);
+    QTest::newRow("year 10000") << int(TFieldKind::DateTime) << 0 << QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0))) << QVariant();
+    QTest::newRow("year 0") << int(TFieldKind::Date) << 0 << QVariant(QDate(0, 6, 1)) << QVariant();
+    QTest::newRow("year -5") << int(TFieldKind::Date) << 0 << QVariant(QDate(-5, 6, 1)) << QVariant();
+}
+
+void TestDataSet::valuesFromCodeAreCheckedAtTheField()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    QFETCH(QVariant, given);
+    QFETCH(QVariant, stored);
+    TClientDataSet ds;
+    TField &f = ds.AddField("f", TFieldKind(kind), size).SetDisplayLabel("Polje");
+    ds.CreateDataSet();
+    ds.Append();
+    if (!stored.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(EValidationError, f.SetValue(given));
+        QVERIFY(f.IsNull()); // nothing half-written
+        return;
+    }
+    DB_VERIFY(f.SetValue(given));
+    QCOMPARE(f.Value(), stored);
+}
+
+void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
+{
+    // A desk in another zone wrote 02:30 on the night clocks jump from 02:00 to 03:00 here.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Belgrade");
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (zone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    OPEN_TEST_DATABASE(db);
+    if (db.isMariaDB())
+        QSKIP("Qt's MariaDB driver turns DATETIME into a local date-time itself: not mended there (see decisions)");
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
+    DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
+                       "VALUES ('1', 'R', 1, '2024-03-31 02:30:00', '2024-04-02 10:00:00')"));
+    TZQuery docs;
+    docs.SetConnection(&db.connection());
+    docs.SetRequestLive(true);
+    docs.SetSQL("SELECT * FROM receptiondocument");
+    docs.AddField("receptiondocumentid", TFieldKind::LargeInt);
+    docs.AddField("arrivaldate", TFieldKind::DateTime);
+    DB_VERIFY(docs.Open());
+    TField &arrival = docs.FieldByName("arrivaldate");
+    QCOMPARE(arrival.AsString(), QStringLiteral("31.03.2024 02:30:00"));
+    docs.Edit();
+    DB_VERIFY(arrival.SetText("31.03.2024 02:45:00")); // typed inside the gap too
+    DB_VERIFY(docs.Post());
+    QCOMPARE(db->scalar("SELECT arrivaldate FROM receptiondocument").toString(), QStringLiteral("2024-03-31 02:45:00"));
+}
+
 void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
 {
     TClientDataSet colors;
@@ -608,6 +797,42 @@ void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
     colors.EmptyDataSet();
     QVERIFY(colors.Active());
     QVERIFY(!colors.Locate("y;x", {2, 1}));
+}
+
+void TestDataSet::clientDataSetExactLocateValues_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("recNo"); // 0: not found
+    QTest::newRow("negative numbers") << "y;x" << QVariantList{-1, -2} << 2;
+    QTest::newRow("numbers as text") << "y;x" << QVariantList{"7", "3"} << 1;
+    QTest::newRow("not a number") << "y;x" << QVariantList{"seven", 3} << 0;
+    QTest::newRow("a null finds the null") << "y;x" << QVariantList{QVariant(), 4} << 3;
+    QTest::newRow("one integer field") << "x" << QVariantList{4} << 3;
+    QTest::newRow("integer and text") << "x;name" << QVariantList{-2, "b"} << 2;
+    QTest::newRow("text, exact case") << "name" << QVariantList{"B"} << 0;
+}
+
+void TestDataSet::clientDataSetExactLocateValues()
+{
+    QFETCH(QString, keys);
+    QFETCH(QVariantList, values);
+    QFETCH(int, recNo);
+    TClientDataSet cds;
+    cds.AddField("x", TFieldKind::Integer);
+    cds.AddField("y", TFieldKind::Integer);
+    cds.AddField("name", TFieldKind::String, 10);
+    cds.CreateDataSet();
+    const QVariantList rows[] = {{3, 7, "a"}, {-2, -1, "b"}, {4, QVariant(), "c"}};
+    for (const QVariantList &row : rows) {
+        cds.Append();
+        for (int f = 0; f < 3; ++f)
+            cds.Field(f).SetValue(row[f]);
+        cds.Post();
+    }
+    cds.First();
+    QCOMPARE(cds.Locate(keys, values), recNo > 0);
+    QCOMPARE(cds.RecNo(), recNo > 0 ? recNo : 1);
 }
 
 void TestDataSet::displayTextUsesFormatThenHandler()

@@ -3,8 +3,10 @@
 
 #include "ErrorHandler.h"
 #include "MErrors.h"
+#include "TZConnection.h"
 #include "UiTestSupport.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -21,7 +23,8 @@ enum class Thrown { Validation, Database, Std, Int };
     case Thrown::Validation:
         throw EValidationError(QStringLiteral("Polje \"Dolazak\" nema ispravnu vrednost."));
     case Thrown::Database:
-        throw EDatabaseError(QStringLiteral("Duplicate entry"), QStringLiteral("INSERT INTO room VALUES (1)"));
+        throw EDatabaseError(QStringLiteral("Zapis sa tim brojem već postoji."), QStringLiteral("INSERT INTO room VALUES (1)"),
+                             QStringLiteral("Duplicate entry '1' for key 'PRIMARY'"), EDatabaseError::Kind::Duplicate);
     case Thrown::Std:
         throw std::runtime_error("disk čitač");
     case Thrown::Int:
@@ -55,6 +58,7 @@ private slots:
     void exceptionInAClickedSlotIsOneHandlerCall();
     void guardedSlotGetsTheSignalArgumentsItTakes();
     void defaultHandlerShowsAnErrorBox();
+    void databaseErrorBoxKeepsTheDriverTextUnderDetails();
     void failingHandlerDoesNotEscape();
     void deferredGuardReportsOnceFromTheEventLoop();
 };
@@ -64,8 +68,7 @@ void TestErrorHandler::exceptionInAClickedSlotIsOneHandlerCall_data()
     QTest::addColumn<Thrown>("thrown");
     QTest::addColumn<QString>("message");
     QTest::newRow("validation") << Thrown::Validation << QStringLiteral("Polje \"Dolazak\" nema ispravnu vrednost.");
-    QTest::newRow("database, with its statement")
-        << Thrown::Database << QStringLiteral("Duplicate entry\n\nINSERT INTO room VALUES (1)");
+    QTest::newRow("database: the sentence, not the statement") << Thrown::Database << QStringLiteral("Zapis sa tim brojem već postoji.");
     QTest::newRow("std::exception, UTF-8") << Thrown::Std << QStringLiteral("disk čitač");
     QTest::newRow("not an exception class") << Thrown::Int << QStringLiteral("Nepoznata greška.");
 }
@@ -120,6 +123,35 @@ void TestErrorHandler::defaultHandlerShowsAnErrorBox()
     QCOMPARE(asked[0].text, QStringLiteral("Skup podataka \"Sobe\" nije otvoren."));
     QCOMPARE(asked[0].type, mtError);
     QCOMPARE(asked[0].buttons, TMsgDlgButtons(mbOK));
+}
+
+void TestErrorHandler::databaseErrorBoxKeepsTheDriverTextUnderDetails()
+{
+    SeamScope seam;
+    TZConnection db;
+    db.setUrl(QStringLiteral("sqlite::memory:"));
+    db.Connect();
+    db.exec(QStringLiteral("CREATE TABLE room (number TEXT UNIQUE)"));
+    db.exec(QStringLiteral("INSERT INTO room VALUES ('101')"));
+    QString text, details, button;
+    TDialogSeam::SetModalHook([&](QDialog *form) {
+        auto *box = qobject_cast<QMessageBox *>(form);
+        QVERIFY(box);
+        text = box->text();
+        details = box->detailedText();
+        for (QPushButton *b : box->findChildren<QPushButton *>())
+            if (b->text().contains(QStringLiteral("detalj")))
+                button = b->text();
+        box->accept();
+    });
+
+    Guard([&] { db.exec(QStringLiteral("INSERT INTO room VALUES ('101')")); });
+
+    QVERIFY2(text.contains(QStringLiteral("već postoji")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("INSERT"))); // never raw SQL as the message
+    QVERIFY(details.contains(QStringLiteral("INSERT INTO room VALUES ('101')")));
+    QVERIFY2(details.contains(QStringLiteral("UNIQUE")), qPrintable(details)); // the driver's own text
+    QCOMPARE(button, QStringLiteral("Prikaži detalje..."));
 }
 
 QStringList logged;

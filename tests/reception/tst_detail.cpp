@@ -726,6 +726,9 @@ void TestDetail::copyRefusesWhatAPostWouldRefuse_data()
     QTest::newRow("a number a stay holds") << "number=050/26" << invalid.arg(QStringLiteral("Broj"));
     QTest::newRow("no visitor") << "receptionvisitorid=0" << invalid.arg(QStringLiteral("Posetilac"));
     QTest::newRow("no date") << "departuredate=sutra" << required.arg(QStringLiteral("Datum odlaska"));
+    QTest::newRow("a type not the module's") << "receptiondocumenttype=X" << invalid.arg(QStringLiteral("Tip"));
+    QTest::newRow("a number of blanks") << "number=   " << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("departure before arrival") << "departuredate=2000-01-01 10:00:00" << invalid.arg(QStringLiteral("Datum odlaska"));
 }
 
 void TestDetail::copyRefusesWhatAPostWouldRefuse()

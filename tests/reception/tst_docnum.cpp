@@ -2,6 +2,7 @@
 // type, the number pass and the date pass.
 
 #include "ReceptionFixture.h"
+#include "MErrors.h"
 #include "TDBIniFile.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void noCounterTokenRunsNoStatement_data();
     void noCounterTokenRunsNoStatement();
     void noConnectionGivesAnEmptyNumber();
+    void invalidDateIsRefused();
     void neverProposesAStoredNumber_data();
     void neverProposesAStoredNumber();
 };
@@ -56,6 +58,14 @@ void TestDocNum::numbers_data()
         << QList<Stored>{{"R", QDateTime(QDate(2011, 1, 1), QTime(0, 0)), 1}, {"R", QDateTime(QDate(2011, 1, 31), QTime(23, 59, 59)), 1},
                          {"R", QDateTime(QDate(2011, 2, 1), QTime(0, 0)), 5}}
         << "03/11";
+    QTest::newRow("per day: that day counts, the next does not") << "{d}{d}" << "R" << QDateTime(QDate(2010, 3, 1), QTime(9, 0))
+        << QList<Stored>{{"R", QDateTime(QDate(2010, 3, 1), QTime(0, 0)), 2}, {"R", QDateTime(QDate(2010, 3, 1), QTime(23, 59, 59)), 1},
+                         {"R", QDateTime(QDate(2010, 3, 2), QTime(0, 0)), 4}, {"R", QDateTime(QDate(2010, 2, 28), QTime(23, 59, 59)), 5}}
+        << "04";
+    QTest::newRow("year 9999 has an end too") << "{g}{g}{g}/yy" << "R" << QDateTime(QDate(9999, 6, 15), QTime(10, 0))
+        << QList<Stored>{{"R", QDateTime(QDate(9999, 1, 1), QTime(0, 0)), 2}, {"R", QDateTime(QDate(9999, 12, 30), QTime(23, 59, 59)), 1},
+                         {"R", QDateTime(QDate(9998, 12, 31), QTime(23, 59, 59)), 3}}
+        << "004/99";
     // the number pass eats the quotes, so the date pass then reads N as minutes
     QTest::newRow("quoted text is not protected from the date pass") << "'No.' {g}{g}" << "R" << june << QList<Stored>{} << "30o. 01";
 }
@@ -109,6 +119,17 @@ void TestDocNum::noConnectionGivesAnEmptyNumber()
     ReceptionDMUnit_Initialize();
     QCOMPARE(ReceptionDM->GetReceptionDocNum("R", QDateTime::currentDateTime()), QString());
     ReceptionDMUnit_Finalize();
+}
+
+void TestDocNum::invalidDateIsRefused()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    DB_VERIFY(TDBIniFile(db.connection()).WriteString("Reception", "ReceptionDocNumFmt", "{g}{g}/yy"));
+    DB_VERIFY(fx.dm().LoadOptions());
+    const quint64 before = db->statementsRun();
+    QVERIFY_THROWS_EXCEPTION(EValidationError, fx.dm().GetReceptionDocNum("R", QDateTime()));
+    QCOMPARE(db->statementsRun(), before); // nothing counted against an empty date
 }
 
 void TestDocNum::neverProposesAStoredNumber_data()

@@ -6,6 +6,7 @@
 #include "ReceptionFixture.h"
 #include "TDBIniFile.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -26,6 +27,8 @@ private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
 
     void storedStatementsSelectNothing();
+    void datasetsAsDeclared_data();
+    void datasetsAsDeclared();
     void itemRowsInsertedStayUntilReopened();
     void missingVisitorUserOrRoomStillListed();
     void editingOneColumnWritesThatColumnAlone();
@@ -59,6 +62,75 @@ void TestReceptionDM::storedStatementsSelectNothing()
     QVERIFY(dm.ReceptionDocumentItemZQ->IsEmpty());
     QCOMPARE(dm.ImageList.size(), 1);
     QCOMPARE(dm.ImageList.first().size(), QSize(16, 16));
+}
+
+// name:kind:size:label:required for each field, in order
+QString describeFields(TDataSet &ds)
+{
+    static const char *kinds[] = {"LargeInt", "Integer", "String", "Float", "DateTime", "Date"};
+    QStringList out;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        TField &f = ds.Field(i);
+        out << QStringLiteral("%1:%2:%3:%4:%5")
+                   .arg(f.FieldName(), QLatin1String(kinds[int(f.Kind())]))
+                   .arg(f.Size())
+                   .arg(f.DisplayLabel() == f.FieldName() ? QString() : f.DisplayLabel())
+                   .arg(f.Required() ? 1 : 0);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+void TestReceptionDM::datasetsAsDeclared_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("fields");
+    QTest::newRow("documents") << "ReceptionDocumentZQ"
+        << "SELECT DISTINCT rd.*,CONCAT(rv.firstname,' ',rv.lastname) AS visitorname,CONCAT(u.firstname,' ',u.lastname) AS username "
+           "FROM receptiondocument AS rd LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid "
+           "LEFT JOIN user AS u ON u.userid = rd.userid WHERE rd.receptiondocumentid = -1"
+        << "receptiondocumentid:LargeInt:0::0 number:String:30:Broj:1 comment:String:255:Komentar:0 userid:LargeInt:0:Korisnik:1 "
+           "receptiondocumenttype:String:1:Tip:1 receptionvisitorid:LargeInt:0:Posetilac:1 arrivaldate:DateTime:0:Datum dolaska:1 "
+           "departuredate:DateTime:0:Datum odlaska:1 visitorname:String:101:Posetilac:0 username:String:101:Korisnik:0";
+    QTest::newRow("document rooms") << "ReceptionDocumentItemZQ"
+        << "SELECT rdi.*, CONCAT(rr.number,'') AS ReceptionRoom FROM receptiondocumentitem AS rdi "
+           "LEFT JOIN receptionroom AS rr ON rdi.receptionroomid = rr.receptionroomid WHERE rdi.receptiondocumentid = :idreceptiondocument"
+        << "receptiondocumentitemid:LargeInt:0::0 receptiondocumentid:LargeInt:0::1 receptionroomid:LargeInt:0:Soba:1 "
+           "ReceptionRoom:String:30:Soba:0";
+    QTest::newRow("rooms") << "ReceptionRoomZQ" << "SELECT * FROM receptionroom"
+        << "receptionroomid:LargeInt:0::0 floor:Integer:0:Sprat:1 number:String:30:Broj:1 description:String:255:Opis:0 "
+           "defaultcapacity:Integer:0:Podrazumevani kapacitet:1 maxcapacity:Integer:0:Maksimalni kapacitet:1 "
+           "roomsnumber:Integer:0:Broj prostorija:1";
+    QTest::newRow("room attributes") << "ReceptionRoomAttributeZQ"
+        << "SELECT * FROM receptionroomattribute WHERE receptionroomid = :idreceptionroom"
+        << "receptionroomattributeid:LargeInt:0::0 receptionroomid:LargeInt:0:Soba:1 roomattribute:String:50:Atribut:1 "
+           "roomattributevalue:String:100:Vrednost atributa:1";
+    QTest::newRow("room prices") << "ReceptionRoomPriceZQ" << "SELECT * FROM receptionroomprice WHERE receptionroomid = :idreceptionroom"
+        << "receptionroompriceid:LargeInt:0::0 receptionroomid:LargeInt:0::1 personsnumber:LargeInt:0:Persons number:1 "
+           "price:Float:0:Cena:1 taxid:LargeInt:0::1";
+    QTest::newRow("visitors") << "ReceptionVisitorZQ" << "SELECT * FROM receptionvisitor"
+        << "receptionvisitorid:LargeInt:0::0 firstname:String:50:Ime:1 lastname:String:50:Prezime:1 "
+           "organizationname:String:100:Naziv organizacije:0 address:String:200:Adresa:0 city:String:50:Grad:0 "
+           "description:String:200:Opis:0 fax:String:100:Faks:0 phone:String:100:Telefon:0 zip:String:20:Poštanski br.:0 "
+           "personalcode:String:30:Lični broj:0 email:String:100:Email:0 birthdate:Date:0:Datum rođenja:0 "
+           "birthcity:String:50:Mesto rođenja:0 birthcountry:String:50:Zemlja rođenja:0 citizenship:String:50:Državljanstvo:0 "
+           "traveldocumenttype:String:30:Vrsta putne isprave:0 traveldocumentnumber:String:30:Broj putne isprave:0 "
+           "traveldocumentdate:Date:0:Datum važenja putne isprave:0 approvedstaydate:Date:0:Datum odobrenog boravka:0 "
+           "rebatepercent:Float:0:Rabat (%):1 userid:LargeInt:0::0";
+}
+
+void TestReceptionDM::datasetsAsDeclared()
+{
+    QFETCH(QString, dataset);
+    QFETCH(QString, sql);
+    QFETCH(QString, fields);
+    ReceptionDMUnit_Initialize();
+    auto done = qScopeGuard([] { ReceptionDMUnit_Finalize(); });
+    auto *ds = ReceptionDM->findChild<TZQuery *>(dataset);
+    QVERIFY(ds);
+    QCOMPARE(ds->SQL().simplified(), sql);
+    QCOMPARE(describeFields(*ds), fields);
+    QVERIFY(ds->RequestLive());
 }
 
 void TestReceptionDM::itemRowsInsertedStayUntilReopened()
@@ -270,6 +342,9 @@ void TestReceptionDM::documentValidationsInOrder_data()
     QTest::newRow("type") << "receptiondocumenttype" << QString(_CMN_FIELD_REQUIRED_ERR).arg("Tip");
     QTest::newRow("visitor") << "receptionvisitorid" << QString(_CMN_FIELD_REQUIRED_ERR).arg("Posetilac");
     QTest::newRow("visitor zero") << "receptionvisitorid=0" << QString(_CMN_FIELD_INVALIDE_ERR).arg("Posetilac");
+    QTest::newRow("number of blanks") << "number=   " << QString(_CMN_FIELD_INVALIDE_ERR).arg("Broj");
+    QTest::newRow("departure before arrival") << "departuredate=2000-01-01 10:00:00" << QString(_CMN_FIELD_INVALIDE_ERR).arg("Datum odlaska");
+    QTest::newRow("type not the module's") << "receptiondocumenttype=X" << QString(_CMN_FIELD_INVALIDE_ERR).arg("Tip");
 }
 
 void TestReceptionDM::documentValidationsInOrder()

@@ -1,9 +1,13 @@
 // Whether a room is free: other documents of the same type whose period touches or overlaps
 // the current one's hold it; the current document's own rows never count.
 
+#include "MErrors.h"
 #include "ReceptionFixture.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 
+#include "SqlText.h"
+
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -24,6 +28,8 @@ private slots:
     void walkChecksEveryRoomOneStatementEach();
     void documentWithoutRoomsRunsNoStatement();
     void checkRunsInsideTheCallersTransaction();
+    void countsAsTheThreeClausesAloneOnRandomBookings();
+    void invalidDatesAreRefused();
 };
 
 void TestRoomAvailability::conflicts_data()
@@ -145,6 +151,69 @@ void TestRoomAvailability::checkRunsInsideTheCallersTransaction()
         QCOMPARE(CountRoomConflicts(db.connection(), 0, "R", at(10, "11:00:00"), at(10, "13:00:00"), qint32(room)), 1);
         tx.Commit();
     });
+}
+
+// The count's statement carries bounds that the three overlap clauses imply for stored
+// documents; on random bookings it must count exactly what the clauses alone count.
+void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    QRandomGenerator random(20241104); // the same cases every run
+    // Few instants, so that touching, identical and nested periods come up often.
+    const auto instant = [&random] {
+        return QDateTime(QDate(2024, 6, 1 + random.bounded(20)), QTime(6 * random.bounded(4), 0));
+    };
+    const QList<qint64> rooms{fx.addRoom("11"), fx.addRoom("12"), fx.addRoom("13"), fx.addRoom("14")};
+    QList<qint64> documents{0}; // 0: a document not stored yet
+    const auto store = [&] {
+        TTransaction tx(db.connection());
+        for (int i = 0; i < 60; ++i) {
+            // stored documents never depart before they arrive
+            const QDateTime a = instant(), d = a.addSecs(6 * 3600 * random.bounded(9));
+            QList<qint64> held;
+            for (int n = random.bounded(4); n > 0; --n)
+                held << rooms[random.bounded(rooms.size())]; // a room twice now and then
+            documents << fx.addDocument(random.bounded(2) ? "R" : "A", QString::number(i), a, d, held);
+        }
+        tx.Commit();
+    };
+    DB_VERIFY(store());
+    const QString clausesAlone = QStringLiteral(
+        "SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber FROM receptiondocumentitem AS rdi "
+        "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
+        "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
+        "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
+        "(arrivaldate >= '%s' AND departuredate <= '%s')) ");
+    int conflicting = 0;
+    for (int i = 0; i < 300; ++i) {
+        // current periods in either order: reversed ones are checked as typed
+        const QDateTime a = instant(), d = a.addSecs(6 * 3600 * (random.bounded(17) - 4));
+        const qint64 doc = documents[random.bounded(documents.size())];
+        const qint64 room = rooms[random.bounded(rooms.size())];
+        const QString type = random.bounded(2) ? QStringLiteral("R") : QStringLiteral("A");
+        const QString at = a.toString("yyyy-MM-dd HH:mm:ss"), dt = d.toString("yyyy-MM-dd HH:mm:ss");
+        const QString spelledOut = SqlText::format(clausesAlone, {QString::number(doc), QString::number(room), type, at, at,
+                                                                  dt, dt, at, dt});
+        int expected = -1, found = -1;
+        DB_VERIFY(expected = db->scalar(spelledOut).toInt());
+        DB_VERIFY(found = CountRoomConflicts(db.connection(), qint32(doc), type, a, d, qint32(room)));
+        if (found != expected)
+            QFAIL(qPrintable(QStringLiteral("document %1, %2, %3 to %4, room %5: counted %6, the clauses alone %7")
+                                 .arg(doc).arg(type, at, dt).arg(room).arg(found).arg(expected)));
+        conflicting += expected > 0;
+    }
+    QVERIFY2(conflicting > 50 && conflicting < 250, "the random cases should mix free and taken rooms");
+}
+
+void TestRoomAvailability::invalidDatesAreRefused()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 room = fx.addRoom("101");
+    const QDateTime day(QDate(2024, 6, 10), QTime(14, 0));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", QDateTime(), day, qint32(room)));
+    QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), 0, "R", day, QDateTime(), qint32(room)));
 }
 
 QTEST_GUILESS_MAIN(TestRoomAvailability)

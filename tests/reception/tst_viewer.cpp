@@ -159,7 +159,6 @@ private slots:
 
     void entryPointsOpenTheirForms_data();
     void entryPointsOpenTheirForms();
-    void scheduleStaysDisabled();
     void formClassIsTheEditorForEveryType_data();
     void formClassIsTheEditorForEveryType();
 };
@@ -691,6 +690,7 @@ void TestViewer::entryPointsOpenTheirForms_data()
     QTest::newRow("Sobe") << "RoomAction" << "TReceptionRoomForm";
     QTest::newRow("Posetioci") << "VisitorAction" << "TReceptionVisitorForm";
     QTest::newRow("Opcije") << "ReceptionOptions" << "TOptionsForm";
+    QTest::newRow("Raspored") << "ScheduleAction" << "TReceptionScheduleForm";
 }
 
 void TestViewer::entryPointsOpenTheirForms()
@@ -711,23 +711,6 @@ void TestViewer::entryPointsOpenTheirForms()
     QCOMPARE(opened.classes(), QStringList{form});
     QVERIFY(!opened.seen[0].picker); // the catalogues open as catalogues
     QCOMPARE(list.findChildren<QDialog *>(), QList<QDialog *>{}); // and are gone once closed
-}
-
-void TestViewer::scheduleStaysDisabled()
-{
-    ONCE_WITHOUT_DATABASE();
-    OPEN_TEST_DATABASE(db);
-    ReceptionFixture fx(db.connection());
-    SeamScope seam;
-    ErrorCollector errors;
-    TReceptionViewerForm list;
-    OpenedForms opened(fx.dm());
-    list.ActionList->UpdateActions();
-
-    QVERIFY(!list.ScheduleAction->isEnabled());
-    QVERIFY(!list.ActionTB->widgetForAction(list.ScheduleAction)->isEnabled());
-    QVERIFY(!list.ScheduleAction->Execute());
-    QCOMPARE(opened.classes(), QStringList{});
 }
 
 void TestViewer::formClassIsTheEditorForEveryType_data()

@@ -64,6 +64,10 @@ TestDatabase::TestDatabase(const QString &backend) : m_backend(backend)
         m_connection = std::make_unique<TZConnection>();
         m_connection->setUrl(m_url);
         m_connection->Connect();
+    } catch (const EDatabaseError &e) {
+        m_connection.reset();
+        m_mustFail = backend != QLatin1String("mariadb") || qEnvironmentVariable("CI") == QLatin1String("true");
+        m_reason = QStringLiteral("cannot open the %1 test database: %2 (%3)").arg(backend, e.message(), e.details());
     } catch (const std::exception &e) {
         m_connection.reset();
         m_mustFail = backend != QLatin1String("mariadb") || qEnvironmentVariable("CI") == QLatin1String("true");

@@ -1,0 +1,253 @@
+// What a clerk's actions cost after twenty years at the desk against two years: each pair runs
+// the same work on kMillionDocuments (X) and kStandardSizes (X_baseline), whose last years are
+// alike. "Today" is Monday 2024-11-04, near the end of both histories.
+//
+//     BM_HistoryRoomConflicts     the availability count of one room for a week's stay
+//     BM_HistoryApply50Rooms      the counts of an Apply: a document holding 50 rooms
+//     BM_HistoryDocNum{Year,Month,Day}   numbering a reservation of 2024-07-01
+//     BM_HistoryList{Today,Week}  the list's period filter on the documents statement
+//     BM_HistorySearch{Number,Arrival,Visitor}   the search panel's statement for typical keys
+//     BM_HistorySchedule          the schedule's statement for this week
+// and, on the long history only, BM_DocNumYearCount: numbering against its COUNT run bare.
+//
+// The statements are run as the forms build them, fetched forward-only with every value read;
+// their plans go to stderr the first time (FULL SCAN where the documents or their rooms are
+// read whole).
+
+#include "BenchPairs.h"
+#include "BenchReception.h"
+#include "MErrors.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionRoomAvailabilityUnit.h"
+#include "SqlText.h"
+#include "TZConnection.h"
+#include "TZQuery.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QDate kToday(2024, 11, 4);
+const QDateTime kArrival(kToday, QTime(14, 0));
+const QDateTime kDeparture(kToday.addDays(7), QTime(10, 0));
+const QString kStay = QStringLiteral("A");
+constexpr qint32 kRoom = 500; // of 1,000
+constexpr int kApplyRooms = 50;
+
+const QDateTime kDocNumDate(QDate(2024, 7, 1), QTime(12, 0));
+
+void microseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond);
+}
+
+QString day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// --- the availability count
+
+void roomConflicts(benchmark::State &state, TZConnection &db)
+{
+    printPlanOnce(db, QStringLiteral("CountRoomConflicts (history)"), RoomConflictsSql(db, 0, kStay, kArrival, kDeparture, kRoom));
+    int n = 0;
+    for (auto _ : state) {
+        n = CountRoomConflicts(db, 0, kStay, kArrival, kDeparture, kRoom);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetLabel(std::to_string(n) + " conflicts");
+}
+
+// A stay holding 50 rooms, stored for the run and rolled back after it: CheckRoomsDate counts
+// each of its rooms, as Apply does.
+void apply50Rooms(benchmark::State &state, TZConnection &db)
+{
+    ReceptionDataModule dm(db);
+    TTransaction t(db);
+    const qint64 id = db.scalar(QStringLiteral("SELECT MAX(receptiondocumentid) + 1 FROM receptiondocument")).toLongLong();
+    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    db.exec(QStringLiteral("INSERT INTO receptiondocument (receptiondocumentid, number, userid, receptiondocumenttype, "
+                           "receptionvisitorid, arrivaldate, departuredate) VALUES (?, ?, 1, ?, 1, ?, ?)"),
+            {id, QStringLiteral("bench/24"), kStay, kArrival.toString(stamp), kDeparture.toString(stamp)});
+    for (int i = 0; i < kApplyRooms; ++i)
+        db.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                {id, 1 + i * 20});
+    TZQuery &doc = *ReceptionDM->ReceptionDocumentZQ;
+    doc.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(id)));
+    doc.Open();
+    TZQuery &rooms = *ReceptionDM->ReceptionDocumentItemZQ;
+    rooms.ParamByName(QStringLiteral("idreceptiondocument")).SetValue(qint32(id));
+    rooms.Open();
+    if (rooms.RecordCount() != kApplyRooms)
+        throw EMError(QStringLiteral("the bench document holds %1 rooms, not %2").arg(rooms.RecordCount()).arg(kApplyRooms));
+    bool free = false;
+    for (auto _ : state) {
+        free = CheckRoomsDate();
+        benchmark::DoNotOptimize(free);
+    }
+    rooms.Close();
+    doc.Close();
+    state.SetLabel(free ? "all free" : "some taken");
+}
+
+// --- numbering
+
+void docNum(benchmark::State &state, TZConnection &db, const QString &pattern)
+{
+    ReceptionDataModule dm(db, pattern);
+    QString number;
+    for (auto _ : state) {
+        number = ReceptionDM->GetReceptionDocNum(QStringLiteral("R"), kDocNumDate);
+        benchmark::DoNotOptimize(number);
+    }
+    state.SetLabel(number.toStdString());
+}
+
+QString docNumSql(const QDate &start, const QDate &end)
+{
+    return SqlText::format(
+        QStringLiteral("SELECT COUNT(receptiondocumentid) AS receptiondocumentnumber FROM receptiondocument WHERE "
+                       "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
+        {QStringLiteral("R"), day(start), day(end)});
+}
+
+void docNumYear(benchmark::State &state, TZConnection &db)
+{
+    printPlanOnce(db, QStringLiteral("GetReceptionDocNum per year (history)"), docNumSql(QDate(2024, 1, 1), QDate(2025, 1, 1)));
+    docNum(state, db, QStringLiteral("{g}{g}{g}/yy"));
+}
+
+void docNumMonth(benchmark::State &state, TZConnection &db)
+{
+    printPlanOnce(db, QStringLiteral("GetReceptionDocNum per month (history)"), docNumSql(QDate(2024, 7, 1), QDate(2024, 8, 1)));
+    docNum(state, db, QStringLiteral("{m}{m}/mm/yy"));
+}
+
+void docNumDay(benchmark::State &state, TZConnection &db)
+{
+    printPlanOnce(db, QStringLiteral("GetReceptionDocNum per day (history)"), docNumSql(QDate(2024, 7, 1), QDate(2024, 7, 2)));
+    docNum(state, db, QStringLiteral("{d}{d}/dd.mm.yy"));
+}
+
+// The year's COUNT bare: one forward-only QSqlQuery, its one value read.
+void docNumYearCountRaw(benchmark::State &state, TZConnection &db)
+{
+    const QString sql = docNumSql(QDate(2024, 1, 1), QDate(2025, 1, 1));
+    qint64 n = 0;
+    for (auto _ : state) {
+        QSqlQuery q(db.database());
+        q.setForwardOnly(true);
+        if (!q.exec(sql) || !q.next())
+            throw EDatabaseError(q.lastError().text(), sql);
+        n = q.value(0).toLongLong();
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetLabel(std::to_string(n + 1));
+}
+
+// --- the list, the search panel and the schedule: their statements, fetched whole
+
+void fetchAll(benchmark::State &state, TZConnection &db, const QString &what, const QString &sql,
+              const QVariantList &values = {})
+{
+    printPlanOnce(db, what, sql, values);
+    db.exec(sql, values); // the first run reads the pages in; the rest show the steady cost
+    fetchRaw(state, db, sql, values);
+}
+
+QString documentsWhere(TZConnection &db, const QString &condition)
+{
+    ReceptionDataModule dm(db);
+    return ReceptionDM->ReceptionChangeSQLCondition(condition);
+}
+
+// FilterByPeriod's condition
+QString periodCondition(const QDate &from, const QDate &to)
+{
+    return SqlText::format(QStringLiteral("(rd.arrivaldate >= '%s 00:00:00' AND rd.arrivaldate <= '%s 23:59:59') OR "
+                                          "(rd.departuredate >= '%s 00:00:00' AND rd.departuredate <= '%s 23:59:59')"),
+                           {day(from), day(to), day(from), day(to)});
+}
+
+void listToday(benchmark::State &state, TZConnection &db)
+{
+    fetchAll(state, db, QStringLiteral("the list's filter Danas"), documentsWhere(db, periodCondition(kToday, kToday)));
+}
+
+void listWeek(benchmark::State &state, TZConnection &db)
+{
+    fetchAll(state, db, QStringLiteral("the list's filter Ove nedelje"),
+             documentsWhere(db, periodCondition(kToday, kToday.addDays(6))));
+}
+
+// The search panel's conditions, with its values bound
+void searchNumber(benchmark::State &state, TZConnection &db)
+{
+    fetchAll(state, db, QStringLiteral("the search panel: Tip and Broj"),
+             documentsWhere(db, QStringLiteral("rd.receptiondocumenttype = ? AND rd.number LIKE ?")),
+             {QStringLiteral("R"), QStringLiteral("00123/24%")});
+}
+
+void searchArrival(benchmark::State &state, TZConnection &db)
+{
+    fetchAll(state, db, QStringLiteral("the search panel: Tip and arrival from, to"),
+             documentsWhere(db, QStringLiteral("rd.receptiondocumenttype = ? AND rd.arrivaldate >= ? AND rd.arrivaldate <= ?")),
+             {kStay, day(kToday) + QStringLiteral(" 00:00:00"), day(kToday.addDays(6)) + QStringLiteral(" 23:59:59")});
+}
+
+void searchVisitor(benchmark::State &state, TZConnection &db)
+{
+    fetchAll(state, db, QStringLiteral("the search panel: arrival from, visitor's names"),
+             documentsWhere(db, QStringLiteral("rd.arrivaldate >= ? AND rv.firstname LIKE ? AND rv.lastname LIKE ?")),
+             {day(kToday.addDays(-30)) + QStringLiteral(" 00:00:00"), QStringLiteral("Petar%"), QStringLiteral("Ilić%")});
+}
+
+// The schedule's statement, cut where its condition goes.
+const QString kScheduleSelect = QStringLiteral(
+    "SELECT DISTINCT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
+    "CONCAT(rv.firstname,' ',rv.lastname) AS VisitorName  FROM receptiondocumentitem AS rdi LEFT JOIN "
+    "receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid LEFT JOIN receptionroom AS "
+    "rr ON rdi.receptionroomid = rr.receptionroomid   LEFT JOIN receptionvisitor AS rv ON "
+    "rv.receptionvisitorid = rd.receptionvisitorid WHERE ");
+const QString kScheduleCondition = QStringLiteral(
+    "((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s'))");
+const QString kScheduleOrder = QStringLiteral(" ORDER BY rr.number, rd.arrivaldate");
+
+// SQLite (3.40) keeps the rooms as the outer table while the condition is only an OR, and so
+// reads every room row ever booked. Bounds that the OR implies for stored documents (arrived by
+// the last day, departed no earlier than the first) let it start from the documents: the
+// statement the schedule should run. The plan of the bare one is printed for comparison.
+QString scheduleSql(const QString &from, const QString &to, bool implied)
+{
+    const QString condition = SqlText::format(kScheduleCondition, {from, to, from, to});
+    if (!implied)
+        return kScheduleSelect + condition + kScheduleOrder;
+    return kScheduleSelect + QLatin1Char('(') + condition + QLatin1Char(')')
+        + SqlText::format(QStringLiteral(" AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s'"), {to, from})
+        + kScheduleOrder;
+}
+
+void schedule(benchmark::State &state, TZConnection &db)
+{
+    const QString from = day(kToday) + QStringLiteral(" 00:00:00"), to = day(kToday.addDays(6)) + QStringLiteral(" 23:59:59");
+    printPlanOnce(db, QStringLiteral("the schedule, as its form has it"), scheduleSql(from, to, false));
+    fetchAll(state, db, QStringLiteral("the schedule, with the implied bounds"), scheduleSql(from, to, true));
+}
+
+} // namespace
+
+MORVANE_HISTORY_PAIR(BM_HistoryRoomConflicts, roomConflicts, microseconds);
+MORVANE_HISTORY_PAIR(BM_HistoryApply50Rooms, apply50Rooms);
+MORVANE_HISTORY_PAIR(BM_HistoryDocNumYear, docNumYear, microseconds);
+MORVANE_HISTORY_PAIR(BM_HistoryDocNumMonth, docNumMonth, microseconds);
+MORVANE_HISTORY_PAIR(BM_HistoryDocNumDay, docNumDay, microseconds);
+MORVANE_BENCH_PAIR(BM_DocNumYearCount, kMillionDocuments, docNumYear, docNumYearCountRaw, microseconds);
+MORVANE_HISTORY_PAIR(BM_HistoryListToday, listToday);
+MORVANE_HISTORY_PAIR(BM_HistoryListWeek, listWeek);
+MORVANE_HISTORY_PAIR(BM_HistorySearchNumber, searchNumber);
+MORVANE_HISTORY_PAIR(BM_HistorySearchArrival, searchArrival);
+MORVANE_HISTORY_PAIR(BM_HistorySearchVisitor, searchVisitor);
+MORVANE_HISTORY_PAIR(BM_HistorySchedule, schedule);

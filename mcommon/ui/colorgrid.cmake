@@ -1,0 +1,4 @@
+# The colour string grid: fixed rows and columns, merged cells, owner fills.
+list(APPEND MCOMMON_UI_SOURCES
+  ui/TZColorStringGrid.cpp ui/TZColorStringGrid.h
+)

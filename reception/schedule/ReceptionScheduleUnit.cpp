@@ -1,0 +1,392 @@
+#include "ReceptionScheduleUnit.h"
+
+#include "Clock.h"
+#include "CommonFunctions.h"
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "Fonts.h"
+#include "Formatting.h"
+#include "ReceptionCatalogueShared.h"
+#include "ReceptionDMUnit.h"
+#include "ReceptionResourceString.h"
+#include "SqlText.h"
+#include "TApplicationEvents.h"
+#include "TClientDataSet.h"
+#include "TZQuery.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-mm-dd");
+const QColor clYellow(255, 255, 0);
+const QColor clRed(255, 0, 0);
+const QColor clMoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor clWhite(255, 255, 255);
+constexpr int kHourColumnWidth = 30;
+constexpr qint64 kDayMs = 86400000;
+
+// The document items of stays that arrive or depart within the period, both bounds included,
+// and of those that run through the whole of it. The last two bounds follow from the three
+// clauses for any stay that does not depart before it arrives; they let the database start
+// from the documents around the period instead of every room row.
+const QString kScheduleSql = QStringLiteral(
+    "SELECT DISTINCT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
+    "CONCAT(rv.firstname,' ',rv.lastname) AS VisitorName  FROM receptiondocumentitem AS rdi "
+    "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid "
+    "LEFT JOIN receptionroom AS rr ON rdi.receptionroomid = rr.receptionroomid   "
+    "LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid "
+    "WHERE (((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) "
+    "OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s')) "
+    "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s'))) "
+    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
+    "ORDER BY rr.number, rd.arrivaldate");
+
+// Wall-clock milliseconds: comparing these is comparing local date-times, without the time
+// zone lookups of QDateTime.
+qint64 wallMs(const QDateTime &moment)
+{
+    return moment.date().toJulianDay() * kDayMs + moment.time().msecsSinceStartOfDay();
+}
+
+quint64 cellKey(int col, int row)
+{
+    return (quint64(quint32(col)) << 32) | quint32(row);
+}
+
+QString moment(const QDateTime &value)
+{
+    return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
+}
+
+} // namespace
+
+TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("ReceptionScheduleForm"));
+    setWindowTitle(QStringLiteral("Raspored"));
+    applyFormFont(this);
+
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFixedHeight(57);
+    Label1 = new QLabel(QStringLiteral("Od datuma"), TopPanel);
+    FromDateEdit = new QLineEdit(TopPanel);
+    FromDateButton = new QPushButton(QStringLiteral("..."), TopPanel);
+    Label2 = new QLabel(QStringLiteral("Do datuma"), TopPanel);
+    ToDateEdit = new QLineEdit(TopPanel);
+    ToDateButton = new QPushButton(QStringLiteral("..."), TopPanel);
+    ShowButton = new QPushButton(QStringLiteral("&Prikaži"), TopPanel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    FromDateEdit->setObjectName(QStringLiteral("FromDateEdit"));
+    FromDateButton->setObjectName(QStringLiteral("FromDateButton"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ToDateEdit->setObjectName(QStringLiteral("ToDateEdit"));
+    ToDateButton->setObjectName(QStringLiteral("ToDateButton"));
+    ShowButton->setObjectName(QStringLiteral("ShowButton"));
+    for (QLineEdit *edit : {FromDateEdit, ToDateEdit}) {
+        edit->setReadOnly(true);
+        edit->setFixedSize(121, 21);
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        edit->setPalette(p);
+    }
+    Label1->setBuddy(FromDateButton);
+    Label2->setBuddy(ToDateButton);
+    for (QPushButton *b : {FromDateButton, ToDateButton}) {
+        b->setFixedSize(21, 21);
+        b->setAutoDefault(false);
+    }
+    ShowButton->setFixedSize(75, 25);
+    ShowButton->setDefault(true);
+
+    // Label over edit, the picker's button beside it; the display button level with the edits.
+    auto *top = new QHBoxLayout(TopPanel);
+    top->setContentsMargins(4, 4, 4, 4);
+    top->setSpacing(4);
+    const auto bound = [&](QLabel *label, QLineEdit *edit, QPushButton *button) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(label);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edit);
+        row->addWidget(button);
+        column->addLayout(row);
+        top->addLayout(column);
+        top->addSpacing(12);
+    };
+    bound(Label1, FromDateEdit, FromDateButton);
+    bound(Label2, ToDateEdit, ToDateButton);
+    top->addWidget(ShowButton, 0, Qt::AlignBottom);
+    top->addStretch(1);
+
+    ScheduleZCSG = new TZColorStringGrid(this);
+    ScheduleZCSG->setObjectName(QStringLiteral("ScheduleZCSG"));
+    ScheduleZCSG->SetFixedRows(2);
+    ScheduleZCSG->SetFixedCols(1);
+    ScheduleZCSG->DefaultDrawing = false;
+    ScheduleZCSG->FixedColor = palette().color(QPalette::Button);
+    const QFont font = formFont();
+    QFont bold = font;
+    bold.setBold(true);
+    ScheduleZCSG->CellStyle = {font, palette().color(QPalette::WindowText), palette().color(QPalette::Base)};
+    ScheduleZCSG->FixedCellStyle = {bold, palette().color(QPalette::WindowText), clMoneyGreen};
+    ScheduleZCSG->LineDesign.LineUpColor = clWhite;
+
+    BottomPanel = new QWidget(this);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    BottomPanel->setFixedHeight(41);
+    CloseButton = new QPushButton(QStringLiteral("&Zatvori"), BottomPanel);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setFixedSize(75, 25);
+    CloseButton->setAutoDefault(false);
+    auto *bottom = new QHBoxLayout(BottomPanel);
+    bottom->setContentsMargins(4, 4, 4, 4);
+    bottom->addStretch(1);
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(0);
+    layout->addWidget(TopPanel);
+    layout->addWidget(ScheduleZCSG, 1);
+    layout->addWidget(BottomPanel);
+    resize(764 + 8, 558 + 8);
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+
+    ApplicationEvents = new TApplicationEvents(this);
+    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+
+    ScheduleCDS = new TClientDataSet(this);
+    ScheduleCDS->setObjectName(QStringLiteral("ScheduleCDS"));
+    m_x = &ScheduleCDS->AddField(QStringLiteral("x"), TFieldKind::Integer);
+    m_y = &ScheduleCDS->AddField(QStringLiteral("y"), TFieldKind::Integer);
+    m_color = &ScheduleCDS->AddField(QStringLiteral("color"), TFieldKind::Integer);
+    ScheduleCDS->CreateDataSet();
+
+    GuardedConnect(ShowButton, &QPushButton::clicked, this, &TReceptionScheduleForm::ShowButtonClick);
+    GuardedConnect(FromDateButton, &QPushButton::clicked, this, &TReceptionScheduleForm::FromDateButtonClick);
+    GuardedConnect(ToDateButton, &QPushButton::clicked, this, &TReceptionScheduleForm::ToDateButtonClick);
+    GuardedConnect(CloseButton, &QPushButton::clicked, this, &TReceptionScheduleForm::CloseButtonClick);
+    ScheduleZCSG->OnDrawCell = [this](TZColorStringGrid &sender, int col, int row, const QRect &rect, TGridDrawState state) {
+        ScheduleZCSGDrawCell(sender, col, row, rect, state);
+    };
+    ScheduleZCSG->OnCellHint = [this](int col, int row) { return CellHint(col, row); };
+    ApplicationEvents->OnMessage = Guarded([this](TMessage &msg, bool &handled) { ApplicationEventsMessage(msg, handled); });
+    ScheduleZCSG->setFocus();
+    Guard([this] { FormCreate(); });
+}
+
+TReceptionScheduleForm::~TReceptionScheduleForm()
+{
+    // The filter sees the events of the form's own teardown; by then this is no longer a form.
+    delete ApplicationEvents;
+}
+
+void TReceptionScheduleForm::FormCreate()
+{
+    // The Monday of this week at midnight; on a Sunday, six days back.
+    const QDate today = Today();
+    FFromDate = QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0));
+    FToDate = QDateTime(FFromDate.date().addDays(6), QTime(0, 0));
+    FromDateEdit->setText(FormatDateTime(kDayFormat, FFromDate));
+    ToDateEdit->setText(FormatDateTime(kDayFormat, FToDate));
+    ShowButton->click();
+}
+
+void TReceptionScheduleForm::done(int result)
+{
+    Guard([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TReceptionScheduleForm::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TReceptionScheduleForm::CloseButtonClick()
+{
+    reject();
+}
+
+void TReceptionScheduleForm::FromDateButtonClick()
+{
+    ChangeDate(FFromDate, FromDateEdit);
+}
+
+void TReceptionScheduleForm::ToDateButtonClick()
+{
+    ChangeDate(FToDate, ToDateEdit);
+}
+
+void TReceptionScheduleForm::ChangeDate(QDateTime &bound, QLineEdit *edit)
+{
+    // The picker starts at today, not at the bound; the grid waits for "Prikaži".
+    QDate picked = Today();
+    if (!GetDate(picked))
+        return;
+    bound = QDateTime(picked, QTime(0, 0));
+    edit->setText(FormatDateTime(kDayFormat, bound));
+}
+
+void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handled)
+{
+    WheelToArrow(msg, handled);
+}
+
+QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
+{
+    // The bounds as the module formats them; the edits only ever show these same values.
+    const QString from = FormatDateTime(kDayFormat, fromDate) + QStringLiteral(" 00:00:00");
+    const QString to = FormatDateTime(kDayFormat, toDate) + QStringLiteral(" 23:59:59");
+    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
+}
+
+void TReceptionScheduleForm::ShowButtonClick()
+{
+    if (FFromDate > FToDate) {
+        MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
+        return;
+    }
+    ScheduleCDS->EmptyDataSet();
+    m_stays.clear();
+    m_cellStay.clear();
+    m_roomDescriptions.clear();
+    ScheduleZCSG->SetColCount(2);
+    ScheduleZCSG->SetRowCount(3);
+
+    TZQuery &rooms = *ReceptionDM->ReceptionRoomZQ;
+    if (!rooms.Active())
+        rooms.Open();
+    const int days = int(FFromDate.date().daysTo(FToDate.date())) + 1;
+    const int roomCount = rooms.RecordCount();
+    ScheduleZCSG->SetColCount(3 * days + 1);
+    ScheduleZCSG->SetRowCount(roomCount + 2);
+
+    static const QString hours[3] = {QStringLiteral("10h"), QStringLiteral("12h"), QStringLiteral("14h")};
+    for (int e = 0; e < days; ++e) {
+        ScheduleZCSG->MergeCells().AddRectXY(3 * e + 1, 0, 3 * e + 3, 0);
+        ScheduleZCSG->SetCells(3 * e + 1, 0,
+                               FormatDateTime(QStringLiteral("dd.mm.yyyy"), QDateTime(FFromDate.date().addDays(e), QTime(0, 0))));
+        for (int k = 0; k < 3; ++k) {
+            ScheduleZCSG->SetCells(3 * e + 1 + k, 1, hours[k]);
+            ScheduleZCSG->SetColWidths(3 * e + 1 + k, kHourColumnWidth);
+        }
+    }
+    ScheduleZCSG->MergesChanged();
+
+    // Rooms in the dataset's order, read in place; the dataset is left on its first row.
+    const int numberField = ReceptionDM->ReceptionRoomZQnumber->Index();
+    const int descriptionField = ReceptionDM->ReceptionRoomZQdescription->Index();
+    QHash<QString, int> roomRow;
+    roomRow.reserve(roomCount);
+    m_roomDescriptions.reserve(size_t(roomCount));
+    for (int r = 0; r < roomCount; ++r) {
+        const QString number = rooms.rowValue(r, numberField).toString();
+        ScheduleZCSG->SetCells(0, r + 2, number);
+        if (!roomRow.contains(number)) // numbers are unique; should two ever meet, the first row
+            roomRow.insert(number, r);
+        m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
+    }
+    rooms.First();
+
+    auto query = std::make_unique<TZQuery>();
+    query->SetConnection(ReceptionDM->ZConnection());
+    query->SetSQL(ScheduleSql(FFromDate, FToDate));
+    query->Open();
+
+    TField &roomField = query->FieldByName(QStringLiteral("ReceptionRoom"));
+    TField &arrivalField = query->FieldByName(QStringLiteral("arrivaldate"));
+    TField &departureField = query->FieldByName(QStringLiteral("departuredate"));
+    TField &typeField = query->FieldByName(QStringLiteral("receptiondocumenttype"));
+    TField &numberOfDocument = query->FieldByName(QStringLiteral("number"));
+    TField &visitorField = query->FieldByName(QStringLiteral("VisitorName"));
+
+    // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
+    // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
+    // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
+    const qint64 start = wallMs(FFromDate);
+    const int columns = 3 * days + 1;
+    std::vector<bool> filled(size_t(columns) * size_t(std::max(roomCount, 0)), false);
+    ScheduleCDS->DisableControls();
+    struct Enable {
+        TClientDataSet *cds;
+        ~Enable() { cds->EnableControls(); }
+    } enable{ScheduleCDS};
+    for (query->First(); !query->Eof(); query->Next()) {
+        const auto found = roomRow.constFind(roomField.AsString());
+        if (found == roomRow.constEnd())
+            continue; // an item of a room the rooms dataset does not hold
+        const int r = *found;
+        const qint64 arrival = wallMs(arrivalField.AsDateTime());
+        const qint64 departure = wallMs(departureField.AsDateTime());
+        const int color = typeField.AsString() == QLatin1String("R") ? 1 : 2;
+        // Only the days whose midnight can lie inside the stay are tested.
+        const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
+        const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
+        int stay = -1;
+        for (int h = first; h <= last; ++h) {
+            const qint64 t = start + qint64(h) * kDayMs;
+            if (!(arrival < t && t < departure))
+                continue;
+            for (int x = 3 * h; x <= 3 * h + 2; ++x) {
+                const size_t cell = size_t(r) * size_t(columns) + size_t(x);
+                if (x == 0 || filled[cell])
+                    continue;
+                filled[cell] = true;
+                ScheduleCDS->Append();
+                m_x->SetValue(x);
+                m_y->SetValue(r + 2);
+                m_color->SetValue(color);
+                ScheduleCDS->Post();
+                if (stay < 0) {
+                    stay = int(m_stays.size());
+                    m_stays.push_back({numberOfDocument.AsString(), typeField.AsString(), visitorField.AsString(),
+                                       arrivalField.AsDateTime(), departureField.AsDateTime()});
+                }
+                m_cellStay.insert(cellKey(x, r + 2), stay);
+            }
+        }
+    }
+    ScheduleZCSG->viewport()->update();
+}
+
+void TReceptionScheduleForm::ScheduleZCSGDrawCell(TZColorStringGrid &sender, int col, int row, const QRect &rect,
+                                                  TGridDrawState state)
+{
+    Q_UNUSED(state)
+    if (row < 2 || col < 1)
+        return;
+    if (!ScheduleCDS->Locate(QStringLiteral("y;x"), QVariantList{row, col}))
+        return;
+    TCanvas *canvas = sender.Canvas();
+    canvas->Brush = m_color->AsInteger() == 1 ? clYellow : clRed;
+    canvas->FillRect(rect);
+}
+
+QString TReceptionScheduleForm::CellHint(int col, int row) const
+{
+    if (row < 2)
+        return {};
+    if (col == 0) {
+        const size_t r = size_t(row - 2);
+        return r < m_roomDescriptions.size() ? m_roomDescriptions[r] : QString();
+    }
+    const auto it = m_cellStay.constFind(cellKey(col, row));
+    if (it == m_cellStay.constEnd())
+        return {};
+    const Stay &s = m_stays[size_t(*it)];
+    return QStringLiteral("%1 %2\n%3\nDolazak: %4\nOdlazak: %5")
+        .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(s.arrival), moment(s.departure));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The occupancy schedule: one row per room, three columns per day (10h, 12h, 14h), the cells a
+// stay covers yellow for a reservation and red for any other document, for a period of whole
+// days. Opened modally by the document list:
+//
+//     ShowModal(new TReceptionScheduleForm(this));
+//
+// and freed when it closes.
+
+#include "TZColorStringGrid.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TApplicationEvents;
+class TClientDataSet;
+class TField;
+class TMessage;
+
+class TReceptionScheduleForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TReceptionScheduleForm(QWidget *owner);
+    ~TReceptionScheduleForm() override;
+
+    QWidget *TopPanel;
+    QLabel *Label1;
+    QLineEdit *FromDateEdit;
+    QPushButton *FromDateButton;
+    QLabel *Label2;
+    QLineEdit *ToDateEdit;
+    QPushButton *ToDateButton;
+    QPushButton *ShowButton;
+    TZColorStringGrid *ScheduleZCSG;
+    QWidget *BottomPanel;
+    QPushButton *CloseButton;
+    TApplicationEvents *ApplicationEvents;
+    TClientDataSet *ScheduleCDS; // the colour store: x (column), y (row), color (1 R, 2 other)
+
+    void FormCreate();
+    void FormClose();
+    void ShowButtonClick();
+    void FromDateButtonClick();
+    void ToDateButtonClick();
+    void CloseButtonClick();
+    void ScheduleZCSGDrawCell(TZColorStringGrid &sender, int col, int row, const QRect &rect, TGridDrawState state);
+    void ApplicationEventsMessage(TMessage &msg, bool &handled);
+    void ChangeDate(QDateTime &bound, QLineEdit *edit);
+
+    QDateTime FromDate() const { return FFromDate; }
+    QDateTime ToDate() const { return FToDate; }
+    // The hover text of a cell: the document that colours it, or a room's description.
+    QString CellHint(int col, int row) const;
+
+    // The statement of a display for the period's first and last day.
+    static QString ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate);
+
+    // Every close (the button, Esc, the close box) passes here and runs FormClose first.
+    void done(int result) override;
+
+private:
+    struct Stay {
+        QString number, type, visitor;
+        QDateTime arrival, departure;
+    };
+    void fillNights();
+
+    QDateTime FFromDate;
+    QDateTime FToDate;
+    TField *m_x, *m_y, *m_color;
+    // Of the display shown: per room row its description, per filled cell the stay that decided it.
+    std::vector<QString> m_roomDescriptions;
+    std::vector<Stay> m_stays;
+    QHash<quint64, int> m_cellStay;
+};

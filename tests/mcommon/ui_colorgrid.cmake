@@ -1,0 +1,1 @@
+morvane_add_test(tst_colorgrid SOURCES tst_colorgrid.cpp LIBS mcommon_ui)

@@ -1,0 +1,1 @@
+morvane_add_test(tst_schedule SOURCES tst_schedule.cpp LIBS morvane_receptionsupport)

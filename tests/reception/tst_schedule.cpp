@@ -1,0 +1,464 @@
+// The occupancy schedule as the front desk opens it, on SQLite and MariaDB: the week shown by
+// default whatever the weekday, the period picked and refused, the headers and room column,
+// and which cells each kind of stay fills, read from the colour store and from the painted
+// pixels alike. Also what a display leaves behind (rooms dataset, earlier fills), a failing
+// query, hover texts, the wheel, and the keys and close of the modal form.
+
+#include "Clock.h"
+#include "ReceptionFixture.h"
+#include "ReceptionScheduleUnit.h"
+#include "TClientDataSet.h"
+#include "UiTestSupport.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A Wednesday; its week runs from Monday 4 to Sunday 10 March 2024.
+const QDateTime kWednesday(QDate(2024, 3, 6), QTime(15, 30));
+const QDate kMonday(2024, 3, 4);
+
+QDateTime at(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Rooms 101, 102, 103 (102 is where the cases put their stays) and a fixed "now".
+struct Desk {
+    ReceptionFixture fx;
+    ErrorCollector errors;
+    SeamScope seam;
+    QHash<QString, qint64> rooms;
+    qint64 visitor;
+
+    explicit Desk(TZConnection &db, const QStringList &numbers = {"101", "102", "103"}, const QDateTime &now = kWednesday)
+        : fx(db)
+    {
+        SetNow(now);
+        for (const QString &n : numbers)
+            rooms.insert(n, fx.addRoom(n));
+        visitor = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    }
+    ~Desk()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetNow({});
+    }
+    // "R|2024-03-04 14:00|2024-03-06 10:00", in room 102 unless a fourth part names another.
+    void addStays(const QStringList &stays)
+    {
+        int n = 0;
+        for (const QString &s : stays) {
+            const QStringList p = s.split(QLatin1Char('|'));
+            fx.addDocument(p[0], QStringLiteral("%1/24").arg(++n), at(p[1]), at(p[2]), {rooms.value(p.value(3, "102"))}, visitor);
+        }
+    }
+};
+
+std::unique_ptr<TReceptionScheduleForm> openSchedule()
+{
+    auto form = std::make_unique<TReceptionScheduleForm>(nullptr);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+// The fills of one grid row, columns 1 to 21 (Monday 10h to Sunday 14h): '.', 'Y' or 'R'.
+QString storedRow(TReceptionScheduleForm &form, int row, int cols = 21)
+{
+    QString out;
+    for (int col = 1; col <= cols; ++col) {
+        if (!form.ScheduleCDS->Locate(QStringLiteral("y;x"), QVariantList{row, col}))
+            out += QLatin1Char('.');
+        else
+            out += form.ScheduleCDS->FieldByName(QStringLiteral("color")).AsInteger() == 1 ? QLatin1Char('Y') : QLatin1Char('R');
+    }
+    return out;
+}
+
+QString paintedRow(TReceptionScheduleForm &form, int row, int cols = 21)
+{
+    TZColorStringGrid &grid = *form.ScheduleZCSG;
+    QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        grid.PaintCells(painter, image.rect());
+    }
+    QString out;
+    for (int col = 1; col <= cols; ++col) {
+        const QColor c = image.pixelColor(grid.CellRect(col, row).center());
+        out += c == QColor(255, 255, 0) ? QLatin1Char('Y') : c == QColor(255, 0, 0) ? QLatin1Char('R') : QLatin1Char('.');
+    }
+    return out;
+}
+
+const QString kEmptyRow(21, QLatin1Char('.'));
+
+} // namespace
+
+class TestSchedule : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TestDatabase::addBackends(); }
+    void cleanup() { TDialogSeam::Reset(); }
+
+    void opensOnTheCurrentWeek_data();
+    void opensOnTheCurrentWeek();
+    void headersAndRooms();
+    void stayFills_data();
+    void stayFills();
+    void onePeriodDayAndReversedBounds();
+    void pickingABound();
+    void secondDisplayLeavesNothingOfTheFirst();
+    void noRoomsAtAll();
+    void roomsDatasetOpenedAndLeftOnItsFirstRow();
+    void failingQueryKeepsTheHeaders();
+    void hoverTexts();
+    void wheelScrollsOneRow();
+    void modalKeysAndClose();
+};
+
+void TestSchedule::opensOnTheCurrentWeek_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Wednesday") << kWednesday << "2024-03-04" << "2024-03-10";
+    QTest::newRow("Sunday night") << QDateTime(QDate(2024, 3, 10), QTime(23, 59)) << "2024-03-04" << "2024-03-10";
+    QTest::newRow("Monday midnight") << QDateTime(QDate(2024, 3, 4), QTime(0, 0)) << "2024-03-04" << "2024-03-10";
+    QTest::newRow("across the year") << QDateTime(QDate(2025, 1, 1), QTime(9, 0)) << "2024-12-30" << "2025-01-05";
+}
+
+void TestSchedule::opensOnTheCurrentWeek()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection(), {"101", "102", "103"}, now);
+    auto form = openSchedule();
+    QCOMPARE(form->FromDateEdit->text(), from);
+    QCOMPARE(form->ToDateEdit->text(), to);
+    QCOMPARE(form->FromDate(), QDateTime(QDate::fromString(from, Qt::ISODate), QTime(0, 0)));
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 22);
+    QCOMPARE(form->ScheduleZCSG->RowCount(), 5);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::headersAndRooms()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection(), {"12", "3a", "101"});
+    // The rooms in the dataset's current order, whatever it is sorted by.
+    TZQuery &roomsSet = *ReceptionDM->ReceptionRoomZQ;
+    roomsSet.Open();
+    roomsSet.SetSortedFields("number DESC");
+    QStringList expectedRooms;
+    for (int r = 0; r < roomsSet.RecordCount(); ++r)
+        expectedRooms << roomsSet.rowValue(r, roomsSet.FieldByName("number").Index()).toString();
+    QCOMPARE(expectedRooms.size(), 3);
+    QVERIFY(expectedRooms != (QStringList{"12", "3a", "101"}));
+    auto form = openSchedule();
+    TZColorStringGrid &grid = *form->ScheduleZCSG;
+    QCOMPARE(form->windowTitle(), "Raspored");
+    QVERIFY(form->ShowButton->isDefault());
+    QCOMPARE(form->ShowButton->text(), "&Prikaži");
+    QCOMPARE(form->CloseButton->text(), "&Zatvori");
+    QVERIFY(form->FromDateEdit->isReadOnly() && form->ToDateEdit->isReadOnly());
+    QCOMPARE(grid.FixedRows(), 2);
+    QCOMPARE(grid.FixedCols(), 1);
+    QStringList dates, hours, rooms;
+    for (int e = 0; e < 7; ++e) {
+        dates << grid.Cells(3 * e + 1, 0) + grid.Cells(3 * e + 2, 0) + grid.Cells(3 * e + 3, 0);
+        for (int k = 1; k <= 3; ++k) {
+            hours << grid.Cells(3 * e + k, 1);
+            QCOMPARE(grid.ColWidths(3 * e + k), 30);
+            // Each day's date spans its three hour columns.
+            QCOMPARE(grid.MergeCells().Find(3 * e + k, 0), QRect(QPoint(3 * e + 1, 0), QPoint(3 * e + 3, 0)));
+        }
+    }
+    for (int r = 2; r < grid.RowCount(); ++r)
+        rooms << grid.Cells(0, r);
+    QCOMPARE(dates, (QStringList{"04.03.2024", "05.03.2024", "06.03.2024", "07.03.2024", "08.03.2024", "09.03.2024",
+                                 "10.03.2024"}));
+    QCOMPARE(hours.mid(0, 6), (QStringList{"10h", "12h", "14h", "10h", "12h", "14h"}));
+    QCOMPARE(hours.size(), 21);
+    QCOMPARE(rooms, expectedRooms);
+    QCOMPARE(grid.Cells(0, 0) + grid.Cells(0, 1), "");
+}
+
+void TestSchedule::stayFills_data()
+{
+    QTest::addColumn<QStringList>("stays");
+    QTest::addColumn<QString>("room102"); // Monday 10h ... Sunday 14h
+    //                                                                          Mo Tu We Th Fr Sa Su
+    QTest::newRow("reservation Monday 14:00 to Wednesday 10:00")
+        << QStringList{"R|2024-03-04 14:00|2024-03-06 10:00"} << "..YYYYYY.............";
+    QTest::newRow("leaving at midnight exactly")
+        << QStringList{"R|2024-03-04 14:00|2024-03-06 00:00"} << "..YYY................";
+    QTest::newRow("arriving and leaving the same day") << QStringList{"R|2024-03-05 08:00|2024-03-05 20:00"} << kEmptyRow;
+    QTest::newRow("running into the period")
+        << QStringList{"R|2024-03-01 14:00|2024-03-05 10:00"} << "YYYYY................";
+    QTest::newRow("running out of the period")
+        << QStringList{"R|2024-03-09 14:00|2024-03-13 10:00"} << ".................YYY.";
+    QTest::newRow("running through the whole period")
+        << QStringList{"R|2024-02-20 14:00|2024-03-20 10:00"} << "YYYYYYYYYYYYYYYYYYYY.";
+    QTest::newRow("accommodation") << QStringList{"A|2024-03-07 14:00|2024-03-08 10:00"} << "...........RRR.......";
+    QTest::newRow("any type but exactly R") << QStringList{"r|2024-03-07 14:00|2024-03-08 10:00"} << "...........RRR.......";
+    QTest::newRow("the stay stored first decides a shared cell")
+        << QStringList{"A|2024-03-05 14:00|2024-03-08 10:00", "R|2024-03-04 14:00|2024-03-07 10:00"}
+        << "..YYYYYYYYYRRR.......";
+    QTest::newRow("outside the period") << QStringList{"R|2024-02-04 14:00|2024-02-06 10:00"} << kEmptyRow;
+    QTest::newRow("leaving as the period begins") << QStringList{"R|2024-03-01 14:00|2024-03-04 00:00"} << kEmptyRow;
+}
+
+void TestSchedule::stayFills()
+{
+    QFETCH(QStringList, stays);
+    QFETCH(QString, room102);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays(stays);
+    auto form = openSchedule();
+    QCOMPARE(storedRow(*form, 3), room102);
+    QCOMPARE(paintedRow(*form, 3), room102);
+    // The other rooms hold nothing; column 0 keeps its room.
+    for (int row : {2, 4}) {
+        QCOMPARE(storedRow(*form, row), kEmptyRow);
+        QCOMPARE(paintedRow(*form, row), kEmptyRow);
+    }
+    QCOMPARE(form->ScheduleZCSG->Cells(0, 3), "102");
+    QVERIFY(!form->ScheduleCDS->Locate(QStringLiteral("y;x"), QVariantList{3, 0}));
+    // One entry per filled cell.
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 21 - int(room102.count(QLatin1Char('.'))));
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::onePeriodDayAndReversedBounds()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-05 14:00|2024-03-07 10:00"});
+    auto form = openSchedule();
+    QCOMPARE(storedRow(*form, 3), ".....YYYYYY..........");
+
+    // The same day for both bounds: one day, four columns.
+    TDialogSeam::SetPickerAnswer(QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+    form->FromDateButton->click();
+    form->ToDateButton->click();
+    form->ShowButton->click();
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 4);
+    QCOMPARE(storedRow(*form, 3, 3), "YY.");
+    QCOMPARE(paintedRow(*form, 3, 3), "YY.");
+    QCOMPARE(form->ScheduleZCSG->Cells(1, 0), "06.03.2024");
+
+    // A first day after the last: refused, the one-day display stays.
+    TDialogSeam::SetPickerAnswer(QDateTime(QDate(2024, 3, 7), QTime(0, 0)));
+    TDialogSeam::SetMessageAnswer(mrOk);
+    form->FromDateButton->click();
+    const int stored = form->ScheduleCDS->RecordCount();
+    form->ShowButton->click();
+    QCOMPARE(TDialogSeam::Messages().size(), 1);
+    QCOMPARE(TDialogSeam::Messages().at(0).text, "Neispravni datumi.");
+    QCOMPARE(TDialogSeam::Messages().at(0).type, mtError);
+    QCOMPARE(TDialogSeam::Messages().at(0).buttons, int(mbOK));
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 4);
+    QCOMPARE(form->ScheduleCDS->RecordCount(), stored);
+    QCOMPARE(paintedRow(*form, 3, 3), "YY.");
+    QCOMPARE(form->FromDateEdit->text(), "2024-03-07");
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::pickingABound()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    auto form = openSchedule();
+    QList<QDateTime> offered;
+    bool confirm = false;
+    TDialogSeam::SetPickerAnswer([&](TPickerKind kind, QDateTime &value) {
+        if (kind != TPickerKind::Date)
+            return false;
+        offered << value;
+        value = QDateTime(QDate(2024, 3, 20), QTime(0, 0));
+        return confirm;
+    });
+    form->ToDateButton->click(); // cancelled
+    QCOMPARE(form->ToDateEdit->text(), "2024-03-10");
+    QCOMPARE(form->ToDate(), QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    confirm = true;
+    form->ToDateButton->click();
+    QCOMPARE(form->ToDateEdit->text(), "2024-03-20");
+    QCOMPARE(form->ToDate(), QDateTime(QDate(2024, 3, 20), QTime(0, 0)));
+    // Both times the picker started at today, not at the bound; the grid waits for "Prikaži".
+    QCOMPARE(offered.size(), 2);
+    QCOMPARE(offered.at(0).date(), kWednesday.date());
+    QCOMPARE(offered.at(1).date(), kWednesday.date());
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 22);
+    form->ShowButton->click();
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 3 * 17 + 1);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::secondDisplayLeavesNothingOfTheFirst()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-04 14:00|2024-03-09 10:00", "A|2024-03-12 14:00|2024-03-13 10:00|103"});
+    auto form = openSchedule();
+    QCOMPARE(storedRow(*form, 3), "..YYYYYYYYYYYYYYY....");
+    int picks = 0; // the first day, then the last
+    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
+        value = QDateTime(QDate(2024, 3, ++picks == 1 ? 11 : 17), QTime(0, 0));
+        return true;
+    });
+    form->FromDateButton->click();
+    form->ToDateButton->click();
+    form->ShowButton->click();
+    QCOMPARE(storedRow(*form, 3), kEmptyRow);
+    QCOMPARE(paintedRow(*form, 3), kEmptyRow);
+    QCOMPARE(storedRow(*form, 4), ".....RRR.............");
+    QCOMPARE(paintedRow(*form, 4), ".....RRR.............");
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 3);
+    QCOMPARE(form->ScheduleZCSG->Cells(1, 0), "11.03.2024");
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::noRoomsAtAll()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection(), {});
+    auto form = openSchedule();
+    QCOMPARE(form->ScheduleZCSG->RowCount(), 2);
+    QCOMPARE(form->ScheduleZCSG->ColCount(), 22);
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 0);
+    QCOMPARE(form->ScheduleZCSG->Cells(1, 0), "04.03.2024");
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::roomsDatasetOpenedAndLeftOnItsFirstRow()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    TZQuery &rooms = *ReceptionDM->ReceptionRoomZQ;
+    QVERIFY(!rooms.Active());
+    {
+        auto form = openSchedule();
+        QVERIFY(rooms.Active());
+        QCOMPARE(rooms.RecNo(), 1);
+    }
+    // An open dataset elsewhere on its third row; a room added since is not in it, and its stay
+    // is skipped.
+    rooms.Last();
+    desk.rooms.insert("104", desk.fx.addRoom("104"));
+    desk.addStays({"R|2024-03-05 14:00|2024-03-06 10:00|104", "R|2024-03-05 14:00|2024-03-06 10:00|101"});
+    auto form = openSchedule();
+    QVERIFY(rooms.Active());
+    QCOMPARE(rooms.RecNo(), 1);
+    QCOMPARE(form->ScheduleZCSG->RowCount(), 5);
+    QCOMPARE(storedRow(*form, 2), ".....YYY.............");
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 3);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::failingQueryKeepsTheHeaders()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-05 14:00|2024-03-06 10:00"});
+    auto form = openSchedule();
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 3);
+    db->exec(db->dialect() == TDialect::MySQL ? "RENAME TABLE receptionvisitor TO receptionvisitor_gone"
+                                              : "ALTER TABLE receptionvisitor RENAME TO receptionvisitor_gone");
+    form->ShowButton->click();
+    QCOMPARE(desk.errors.messages.size(), 1);
+    QCOMPARE(form->ScheduleZCSG->Cells(1, 0), "04.03.2024");
+    QCOMPARE(form->ScheduleZCSG->Cells(0, 3), "102");
+    QCOMPARE(form->ScheduleCDS->RecordCount(), 0);
+    QCOMPARE(paintedRow(*form, 3), kEmptyRow);
+}
+
+void TestSchedule::hoverTexts()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    db->exec("UPDATE receptionroom SET description = 'Pogled na more' WHERE number = '102'");
+    desk.addStays({"R|2024-03-04 14:00|2024-03-06 10:00"});
+    auto form = openSchedule();
+    QCOMPARE(form->CellHint(3, 3), "Rezervacija 1/24\nPetar Šobić\nDolazak: 04.03.2024 14:00\nOdlazak: 06.03.2024 10:00");
+    QCOMPARE(form->CellHint(0, 3), "Pogled na more");
+    QCOMPARE(form->CellHint(9, 3), "");
+    QCOMPARE(form->CellHint(0, 2), "");
+    QCOMPARE(form->CellHint(3, 0), "");
+}
+
+void TestSchedule::wheelScrollsOneRow()
+{
+    OPEN_TEST_DATABASE(db);
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::number(100 + i);
+    Desk desk(db.connection(), many);
+    auto form = openSchedule();
+    TZColorStringGrid &grid = *form->ScheduleZCSG;
+    grid.setFocus();
+    QCOMPARE(grid.TopRow(), 2);
+    const auto notch = [&](int delta) {
+        const QPointF local = grid.viewport()->mapTo(form.get(), QPointF(grid.CellRect(5, 5).center()));
+        QWheelEvent wheel(local, form->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(form->windowHandle(), &wheel);
+    };
+    notch(-120);
+    QCOMPARE(grid.TopRow(), 3);
+    notch(-120);
+    notch(120);
+    QCOMPARE(grid.TopRow(), 3);
+}
+
+void TestSchedule::modalKeysAndClose()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-12 14:00|2024-03-13 10:00"});
+    QPointer<QDialog> shown;
+    QString afterEnter;
+    int picks = 0; // the first day, then the last
+    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
+        value = QDateTime(QDate(2024, 3, ++picks == 1 ? 11 : 17), QTime(0, 0));
+        return true;
+    });
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = qobject_cast<TReceptionScheduleForm *>(dialog);
+        if (!form) {
+            dialog->reject();
+            return;
+        }
+        shown = form;
+        QTest::mouseClick(form->FromDateButton, Qt::LeftButton);
+        QTest::mouseClick(form->ToDateButton, Qt::LeftButton);
+        QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key_Return);
+        afterEnter = storedRow(*form, 3);
+        QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key_Escape);
+        if (form->isVisible())
+            form->reject();
+    });
+    const int result = ShowModal(new TReceptionScheduleForm(nullptr));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(result, int(mrCancel));
+    QCOMPARE(afterEnter, ".....YYY.............");
+    QVERIFY(shown.isNull());
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+QTEST_MAIN(TestSchedule)
+#include "tst_schedule.moc"
