@@ -5,6 +5,11 @@
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "HostApplication.h"
+#include "HostConsole.h"
+#include "HostOptions.h"
+#include "HostPrintWizard.h"
+#include "HostSecurity.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionDetailUnit.h"
 #include "ReceptionNavigatorUnit.h"
@@ -17,6 +22,8 @@
 #include "ReceptionViewerUnit.h"
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
+#include "TActionList.h"
+#include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 
 #include <QAbstractButton>
@@ -123,6 +130,12 @@ int main(int argc, char **argv)
              return new TReceptionDetailForm(nullptr);
          }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+        {"backup", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Backup, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
+        {"restore", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Restore, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
     };
     QTextStream log(stdout);
     for (const Shot &shot : shots) {
@@ -149,5 +162,37 @@ int main(int argc, char **argv)
     Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
     TDialogSeam::Reset();
     ReceptionDMUnit_Finalize();
+
+    // The host's windows, with the package loaded as the program loads it.
+    qputenv("XDG_CONFIG_HOME", dataDir.filePath(QStringLiteral("config")).toUtf8());
+    db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
+    qputenv("MORVANE_USER", "recepcija");
+    qputenv("MORVANE_PASSWORD", "formshots");
+    THostOptions hostOptions;
+    hostOptions.databaseUrl = db.url();
+    THostApplication host(hostOptions);
+    if (!host.Start())
+        return 1;
+    const auto save = [&](QWidget *widget, const char *name) {
+        widget->show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
+        widget->grab().save(file);
+        log << file << '\n';
+    };
+    if (auto *week = host.Window()->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("ThisWeekAction")))
+        week->Execute(); // the list with rows in it
+    save(host.Window(), "console");
+    const std::pair<const char *, std::function<QWidget *()>> hostShots[] = {
+        {"login", [] { return new TLoginForm(true); }},
+        {"first-user", [] { return new TFirstUserForm; }},
+        {"print-wizard", [&] { return new TPrintWizardForm(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija")); }},
+        {"host-options", [&] { return new THostOptionsForm(host.Console()->Snapins()); }},
+    };
+    for (const auto &[name, make] : hostShots) {
+        std::unique_ptr<QWidget> widget(make());
+        save(widget.get(), name);
+    }
+    host.Shutdown();
     return 0;
 }

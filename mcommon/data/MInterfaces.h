@@ -1,6 +1,7 @@
 #pragma once
 // Interfaces between the host and its modules. References are shared pointers; asking an
 // object for an interface is one queryInterface() that may hand out another object.
+// Ids are constant-initialised, so a package that includes this starts nothing when loaded.
 
 #include <QString>
 #include <QUuid>
@@ -50,7 +51,7 @@ struct TUserDesc {
 
 class IConsole : public virtual IInterface {
 public:
-    static inline const QUuid IID{QStringLiteral("{6B1E2C3A-7D4F-4A9B-8E2D-1C5F0A9B3D71}")};
+    static constexpr QUuid IID{0x6B1E2C3A, 0x7D4F, 0x4A9B, 0x8E, 0x2D, 0x1C, 0x5F, 0x0A, 0x9B, 0x3D, 0x71};
     // Runs a sibling module by display name with a parameter text.
     virtual bool RunModule(const QString &displayName, const QString &parameter) = 0;
     // The grid the Print wizard module prints, or null.
@@ -62,7 +63,7 @@ public:
 
 class ISecurityModule : public virtual IInterface {
 public:
-    static inline const QUuid IID{QStringLiteral("{3495C3AC-F17F-440C-8571-96AAA091CAF2}")};
+    static constexpr QUuid IID{0x3495C3AC, 0xF17F, 0x440C, 0x85, 0x71, 0x96, 0xAA, 0xA0, 0x91, 0xCA, 0xF2};
     // The shared connection; owned by the Security module.
     virtual TZConnection *GetConnection() = 0;
     // Makes the connection usable (connects, logs in if needed); true when it is.

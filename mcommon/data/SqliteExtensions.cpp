@@ -3,7 +3,14 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+// Built into the program it calls SQLite directly; built as the loadable extension the same
+// code reaches SQLite through the routines the loading process hands over.
+#ifdef MORVANE_SQLITE_LOADABLE
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <QHash>
 
@@ -293,12 +300,21 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 bool registerSqliteExtensions(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return registerSqliteExtensions(sqliteHandle(db));
+}
+
+bool registerSqliteExtensions(sqlite3 *h)
+{
     if (!h)
         return false;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 // Case- and accent-insensitive form of a text, as MariaDB's utf8mb4_unicode_ci compares it,
 // trailing blanks dropped (pad space).
 QString foldForComparison(const QString &text);
@@ -26,4 +28,9 @@ std::optional<CollatedRange> collatedPrefixRange(const QString &typed);
 
 // Registers on the connection: CONCAT (NULL when any argument is NULL), a Unicode-aware
 // case-insensitive like(), and the collation UNICODE_CI used by every text column.
+// The program calls it on its connections, the loadable extension on the loading client's.
 bool registerSqliteExtensions(QSqlDatabase &db);
+bool registerSqliteExtensions(sqlite3 *db);
+
+// The sqlite3 handle under a QSQLITE connection, or null for another driver or a closed one.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);

@@ -32,6 +32,8 @@ public:
     bool isMariaDB() const { return m_backend == QLatin1String("mariadb"); }
     // A second connection to the same database: another desk.
     std::unique_ptr<TZConnection> openSecond() const;
+    // The test database's URL, for a program that opens it itself.
+    QString url() const { return m_url; }
 
 private:
     QString m_backend;
@@ -43,6 +45,9 @@ private:
     bool m_mustFail = false;
     QString m_reason;
 };
+
+// The rows of a query as text: one line a row, columns joined by |, NULL as nullText.
+QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText = {});
 
 // Opens `var` for the backend of the current global data row, or skips/fails the test.
 #define OPEN_TEST_DATABASE(var)                                                                    \

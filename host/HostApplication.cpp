@@ -1,0 +1,140 @@
+#include "HostApplication.h"
+
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "HostConfig.h"
+#include "HostConsole.h"
+#include "HostDemo.h"
+#include "HostPackages.h"
+#include "HostPrintWizard.h"
+#include "HostSecurity.h"
+#include "HostStrings.h"
+#include "MErrors.h"
+#include "TDatabaseBackupForm.h"
+
+#include <QAction>
+
+#include <QDir>
+#include <QTextStream>
+
+THostApplication::THostApplication(THostOptions options) : m_options(std::move(options)), m_packages(std::make_unique<THostPackages>())
+{
+    m_url = m_options.databaseUrl;
+    if (m_url.isEmpty())
+        m_url = HostConfig::ConfiguredUrl();
+    if (m_url.isEmpty())
+        m_url = HostConfig::DefaultDatabaseUrl();
+}
+
+THostApplication::~THostApplication()
+{
+    Shutdown();
+}
+
+bool THostApplication::login()
+{
+    const QString user = qEnvironmentVariable("MORVANE_USER");
+    if (user.isEmpty() || !qEnvironmentVariableIsSet("MORVANE_PASSWORD"))
+        return m_security->Login();
+    // Scripted: the same checks as the form, without a window to answer.
+    const QString password = qEnvironmentVariable("MORVANE_PASSWORD");
+    m_security->OpenDatabase();
+    if (!m_security->HasUsers())
+        m_security->CreateUser(user, user, QString(), password);
+    if (m_security->LogIn(user, password))
+        return true;
+    throw EMError(QString::fromUtf8(_HOST_SCRIPTED_LOGIN_FAILED));
+}
+
+bool THostApplication::Start()
+{
+    // A scripted start (MORVANE_USER) has nobody to click a message box: it reports on stderr.
+    const bool scripted = !qEnvironmentVariableIsEmpty("MORVANE_USER") && qEnvironmentVariableIsSet("MORVANE_PASSWORD");
+    const auto report = [scripted](const QString &text) {
+        if (scripted)
+            QTextStream(stderr) << "morvane: " << text << Qt::endl;
+        else
+            MessageDlg(text, mtError, mbOK);
+    };
+    if (const QString problem = HostConfig::UrlProblem(m_url); !problem.isEmpty()) {
+        report(problem);
+        return false;
+    }
+    bool loggedIn = false;
+    try {
+        m_security = std::make_shared<THostSecurityModule>(m_url);
+        if (m_options.fillDemo)
+            m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
+        loggedIn = login();
+    } catch (...) {
+        report(ExceptionMessage(std::current_exception()));
+    }
+    if (!loggedIn)
+        return false;
+
+    m_printWizard = std::make_shared<THostPrintWizard>();
+    m_console = std::make_shared<THostConsole>(m_security, m_printWizard);
+    m_window = std::make_unique<TConsoleWindow>(m_console);
+    for (const auto &[caption, name, handler] :
+         {std::tuple{_HOST_BACKUP, "BackupAction", &THostApplication::BackupActionExecute},
+          std::tuple{_HOST_RESTORE, "RestoreAction", &THostApplication::RestoreActionExecute}}) {
+        auto *action = new QAction(QString::fromUtf8(caption), m_window.get());
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (this->*handler)(); }));
+        m_window->AddFileMenuAction(action);
+    }
+    m_window->show();
+    addPages();
+    if (!m_failures.isEmpty())
+        report(m_failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+void THostApplication::addPages()
+{
+    const QStringList folders = m_options.moduleFolders.isEmpty() ? THostPackages::ModuleFolders() : m_options.moduleFolders;
+    m_failures = m_packages->LoadAll(folders, m_console);
+    m_console->SetSnapins(m_packages->Snapins());
+    Guard([&] {
+        for (const auto &snapin : m_packages->Snapins())
+            m_window->AddSnapinPage(snapin);
+    });
+    m_window->UpdateStatus();
+    if (m_packages->Snapins().isEmpty())
+        m_failures << QString::fromUtf8(_HOST_NO_PACKAGES).arg(folders.join(QStringLiteral("\", \"")));
+}
+
+void THostApplication::BackupActionExecute()
+{
+    if (TZConnection *connection = m_window->Connection())
+        BackupDatabaseDialog(*connection, HostConfig::DataFolder());
+}
+
+void THostApplication::RestoreActionExecute()
+{
+    TZConnection *connection = m_window->Connection();
+    if (!connection || !RestoreDatabaseDialog(*connection, HostConfig::DataFolder()))
+        return;
+    // The packages' datasets hold rows of the data just replaced: stop them and start again.
+    m_window->RemovePages();
+    m_console->ReleaseModules();
+    m_packages->FinalizeAll();
+    addPages();
+    if (!m_failures.isEmpty())
+        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
+}
+
+void THostApplication::Shutdown()
+{
+    if (m_window)
+        m_window->RemovePages();
+    if (m_console)
+        m_console->ReleaseModules();
+    m_packages->FinalizeAll();
+    m_window.reset();
+    m_console.reset();
+    m_printWizard.reset();
+    if (m_security)
+        m_security->GetConnection()->Disconnect();
+    m_security.reset();
+}

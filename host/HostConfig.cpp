@@ -1,0 +1,68 @@
+#include "HostConfig.h"
+
+#include "HostStrings.h"
+#include "MErrors.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+const char kUrlKey[] = "Database/Url";
+}
+
+namespace HostConfig {
+
+QString DataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("morvane"));
+}
+
+QString ConfigFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("morvane/morvane.conf"));
+}
+
+QString DefaultDatabaseUrl()
+{
+    return QStringLiteral("sqlite://") + QDir(DataFolder()).filePath(QStringLiteral("reception.db"));
+}
+
+QString ConfiguredUrl()
+{
+    const QSettings settings(ConfigFile(), QSettings::IniFormat);
+    return settings.value(QLatin1String(kUrlKey)).toString().trimmed();
+}
+
+void SetConfiguredUrl(const QString &url)
+{
+    QSettings settings(ConfigFile(), QSettings::IniFormat);
+    if (url.trimmed().isEmpty())
+        settings.remove(QLatin1String(kUrlKey));
+    else
+        settings.setValue(QLatin1String(kUrlKey), url.trimmed());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EMError(QString::fromUtf8(_HOST_OPTIONS_SAVE_FAILED).arg(ConfigFile()));
+}
+
+QString UrlProblem(const QString &url)
+{
+    const QString u = url.trimmed();
+    if (u.isEmpty())
+        return {};
+    const bool sqlite = u.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+    const bool mysql = u.startsWith(QLatin1String("mysql://"), Qt::CaseInsensitive)
+        || u.startsWith(QLatin1String("mariadb://"), Qt::CaseInsensitive);
+    if (!sqlite && !mysql)
+        return QString::fromUtf8(_HOST_OPTIONS_BAD_URL);
+    if (mysql) {
+        const QString authority = u.mid(u.indexOf(QLatin1String("://")) + 3).section(QLatin1Char('/'), 0, 0);
+        if (authority.contains(QLatin1Char('@')) && authority.section(QLatin1Char('@'), 0, 0).contains(QLatin1Char(':')))
+            return QString::fromUtf8(_HOST_OPTIONS_PASSWORD_IN_URL);
+    }
+    return {};
+}
+
+} // namespace HostConfig

@@ -1,0 +1,21 @@
+#pragma once
+// Where the program keeps its things, by the XDG rules: settings in
+// $XDG_CONFIG_HOME/morvane/morvane.conf, the embedded database in $XDG_DATA_HOME/morvane/.
+
+#include <QString>
+
+namespace HostConfig {
+
+QString DataFolder();
+QString ConfigFile();
+// sqlite://<data folder>/reception.db
+QString DefaultDatabaseUrl();
+// The database the config file names, or empty for the embedded default.
+QString ConfiguredUrl();
+// Stores url (empty: back to the default); throws EMError when the file cannot be written.
+void SetConfiguredUrl(const QString &url);
+// Why url cannot be used, or empty when it can. A password inside the URL is refused: it
+// would end up on disk in the clear.
+QString UrlProblem(const QString &url);
+
+} // namespace HostConfig

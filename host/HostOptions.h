@@ -1,0 +1,37 @@
+#pragma once
+// The host's options dialog: its own page (the database the program opens) and one page per
+// snap-in that offers IOptionsTab. OK stores only when every page accepts its values; however
+// the dialog closes, every snap-in page is handed back to its snap-in.
+
+#include "MSnapins.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+class THostOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent = nullptr);
+    ~THostOptionsForm() override;
+
+    QTabWidget *PageControl;
+    QWidget *DatabaseTS;
+    QLineEdit *DatabaseUrlE;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
+
+    void OKButtonClick();
+    void done(int result) override;
+
+private:
+    struct Tab {
+        std::shared_ptr<IOptionsTab> tab;
+        QWidget *frame;
+    };
+    void releaseTabs();
+    QList<Tab> m_tabs;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The host application's own texts. UTF-8; txt(text) reads them.
+
+#include <QString>
+
+inline QString txt(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+inline constexpr char _HOST_APP_NAME[] = "Morvane";
+inline constexpr char _HOST_FILE_MENU[] = "&Datoteka";
+inline constexpr char _HOST_PRINT[] = "Š&tampaj...";
+inline constexpr char _HOST_OPTIONS[] = "&Opcije...";
+inline constexpr char _HOST_EXIT[] = "&Izlaz";
+inline constexpr char _HOST_BACKUP[] = "Rezervna &kopija...";
+inline constexpr char _HOST_RESTORE[] = "&Vrati iz kopije...";
+inline constexpr char _HOST_STATUS_USER[] = "Korisnik: %1";
+inline constexpr char _HOST_STATUS_DATABASE[] = "Baza: %1";
+inline constexpr char _HOST_NO_PACKAGES[] = "Nijedan modul nije učitan iz fascikle \"%1\".";
+inline constexpr char _HOST_PACKAGE_FAILED[] = "Paket \"%1\" nije učitan: %2";
+inline constexpr char _HOST_PACKAGE_NO_ENTRY[] = "nema ulaz \"%1\"";
+inline constexpr char _HOST_PACKAGE_NO_SNAPIN[] = "ne daje modul";
+
+inline constexpr char _HOST_LOGIN_TITLE[] = "Prijava";
+inline constexpr char _HOST_LOGIN_USER[] = "&Korisničko ime:";
+inline constexpr char _HOST_LOGIN_PASSWORD[] = "&Lozinka:";
+inline constexpr char _HOST_LOGIN_DB_PASSWORD[] = "Lozinka &baze:";
+inline constexpr char _HOST_LOGIN_BUTTON[] = "&Prijavi se";
+inline constexpr char _HOST_LOGIN_WRONG[] = "Pogrešno korisničko ime ili lozinka.";
+inline constexpr char _HOST_LOGIN_WAIT[] = "Sledeći pokušaj za %1 s.";
+inline constexpr char _HOST_FIRST_USER_TITLE[] = "Prvi korisnik";
+inline constexpr char _HOST_FIRST_USER_NOTE[] = "Baza je nova. Unesite prvog korisnika programa.";
+inline constexpr char _HOST_FIRST_NAME[] = "&Ime:";
+inline constexpr char _HOST_LAST_NAME[] = "P&rezime:";
+inline constexpr char _HOST_PASSWORD_AGAIN[] = "&Ponovite lozinku:";
+inline constexpr char _HOST_USER_REQUIRED[] = "Unesite korisničko ime.";
+inline constexpr char _HOST_PASSWORD_REQUIRED[] = "Unesite lozinku.";
+inline constexpr char _HOST_PASSWORD_MISMATCH[] = "Lozinke se ne poklapaju.";
+inline constexpr char _HOST_HASH_FAILED[] = "Lozinka ne može da se zaštiti: nema dovoljno memorije.";
+inline constexpr char _HOST_SCRIPTED_LOGIN_FAILED[] = "Prijava iz okruženja (MORVANE_USER) nije uspela.";
+
+inline constexpr char _HOST_PRINT_NO_GRID[] = "Nema tabele za štampu.";
+inline constexpr char _HOST_PRINT_TITLE[] = "&Naslov:";
+inline constexpr char _HOST_PRINT_FILE[] = "&Datoteka:";
+inline constexpr char _HOST_PRINT_PREVIEW[] = "P&regled...";
+inline constexpr char _HOST_PRINT_PRINT[] = "Š&tampaj...";
+inline constexpr char _HOST_PRINT_PDF[] = "Izvoz u &PDF";
+inline constexpr char _HOST_PRINT_CSV[] = "Izvoz u &CSV";
+inline constexpr char _HOST_CLOSE[] = "&Zatvori";
+inline constexpr char _HOST_PRINT_SAVED[] = "Sačuvano u \"%1\".";
+inline constexpr char _HOST_PRINT_WRITE_FAILED[] = "Datoteka \"%1\" ne može da se upiše: %2";
+inline constexpr char _HOST_PRINT_NO_FILE[] = "Izaberite datoteku.";
+inline constexpr char _HOST_PRINT_ROWS[] = "Redova: %1";
+
+inline constexpr char _HOST_OPTIONS_DATABASE_TAB[] = "Baza podataka";
+inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";
+inline constexpr char _HOST_OPTIONS_URL_NOTE[] =
+    "Prazno: ugrađena SQLite baza u fascikli podataka. MariaDB: mysql://korisnik@server:port/baza "
+    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Promena važi od sledećeg pokretanja.";
+inline constexpr char _HOST_OPTIONS_DATA_FOLDER[] = "Fascikla podataka: %1";
+inline constexpr char _HOST_OPTIONS_BAD_URL[] = "Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".";
+inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.";
+inline constexpr char _HOST_OPTIONS_SAVE_FAILED[] = "Podešavanja ne mogu da se sačuvaju u \"%1\".";
+
+inline constexpr char _HOST_NO_DISPLAY[] = "Nema ekrana: pokrenite program u grafičkoj sesiji (DISPLAY ili WAYLAND_DISPLAY).";
