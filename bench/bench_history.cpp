@@ -14,15 +14,19 @@
 // their plans go to stderr the first time (FULL SCAN where the documents or their rooms are
 // read whole).
 
+#include "BenchDesk.h"
 #include "BenchPairs.h"
 #include "BenchReception.h"
 #include "MErrors.h"
 #include "ReceptionDMUnit.h"
+#include "ReceptionNavigatorUnit.h"
 #include "ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
+#include "TValueListEditor.h"
 #include "TZQuery.h"
 
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -183,26 +187,48 @@ void listWeek(benchmark::State &state, TZConnection &db)
              documentsWhere(db, periodCondition(kToday, kToday.addDays(6))));
 }
 
-// The search panel's conditions, with its values bound
+// The search panel's statement for the filled keys, as its Find runs it, with its values bound
+void searchPanel(benchmark::State &state, TZConnection &db, const QString &what,
+                 const std::initializer_list<std::pair<const char *, QString>> &keys)
+{
+    QString sql;
+    QVariantList values;
+    {
+        BenchDesk desk(db);
+        TReceptionNavigatorForm panel;
+        for (const auto &[key, value] : keys)
+            panel.SearchVLE->SetValues(QLatin1String(key), value);
+        panel.FindButton->click();
+        desk.throwIfFailed();
+        TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+        const SqlText::Parameters parsed = SqlText::parseParameters(documents.SQL());
+        for (const QString &name : parsed.order)
+            values << documents.ParamByName(name).Value();
+        sql = parsed.positional;
+    }
+    fetchAll(state, db, what, sql, values);
+}
+
 void searchNumber(benchmark::State &state, TZConnection &db)
 {
-    fetchAll(state, db, QStringLiteral("the search panel: Tip and Broj"),
-             documentsWhere(db, QStringLiteral("rd.receptiondocumenttype = ? AND rd.number LIKE ?")),
-             {QStringLiteral("R"), QStringLiteral("00123/24%")});
+    searchPanel(state, db, QStringLiteral("the search panel: Tip and Broj"),
+                {{"receptiondocumenttype", QStringLiteral("Rezervacija")}, {"number", QStringLiteral("00123/24")}});
 }
 
 void searchArrival(benchmark::State &state, TZConnection &db)
 {
-    fetchAll(state, db, QStringLiteral("the search panel: Tip and arrival from, to"),
-             documentsWhere(db, QStringLiteral("rd.receptiondocumenttype = ? AND rd.arrivaldate >= ? AND rd.arrivaldate <= ?")),
-             {kStay, day(kToday) + QStringLiteral(" 00:00:00"), day(kToday.addDays(6)) + QStringLiteral(" 23:59:59")});
+    searchPanel(state, db, QStringLiteral("the search panel: Tip and arrival from, to"),
+                {{"receptiondocumenttype", QStringLiteral("Smeštaj")},
+                 {"arrivaldatefrom", day(kToday)},
+                 {"arrivaldateto", day(kToday.addDays(6))}});
 }
 
 void searchVisitor(benchmark::State &state, TZConnection &db)
 {
-    fetchAll(state, db, QStringLiteral("the search panel: arrival from, visitor's names"),
-             documentsWhere(db, QStringLiteral("rd.arrivaldate >= ? AND rv.firstname LIKE ? AND rv.lastname LIKE ?")),
-             {day(kToday.addDays(-30)) + QStringLiteral(" 00:00:00"), QStringLiteral("Petar%"), QStringLiteral("Ilić%")});
+    searchPanel(state, db, QStringLiteral("the search panel: arrival from, visitor's names"),
+                {{"arrivaldatefrom", day(kToday.addDays(-30))},
+                 {"visitorfirstname", QStringLiteral("Petar")},
+                 {"visitorlastname", QStringLiteral("Ilić")}});
 }
 
 // The schedule's statement, cut where its condition goes.

@@ -10,6 +10,9 @@
 #include "HostSecurity.h"
 #include "HostStrings.h"
 #include "MErrors.h"
+#include "TDatabaseBackupForm.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QTextStream>
@@ -72,10 +75,26 @@ bool THostApplication::Start()
     m_printWizard = std::make_shared<THostPrintWizard>();
     m_console = std::make_shared<THostConsole>(m_security, m_printWizard);
     m_window = std::make_unique<TConsoleWindow>(m_console);
+    for (const auto &[caption, name, handler] :
+         {std::tuple{_HOST_BACKUP, "BackupAction", &THostApplication::BackupActionExecute},
+          std::tuple{_HOST_RESTORE, "RestoreAction", &THostApplication::RestoreActionExecute}}) {
+        auto *action = new QAction(QString::fromUtf8(caption), m_window.get());
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (this->*handler)(); }));
+        m_window->AddFileMenuAction(action);
+    }
+    m_window->show();
+    addPages();
+    if (!m_failures.isEmpty())
+        report(m_failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+void THostApplication::addPages()
+{
     const QStringList folders = m_options.moduleFolders.isEmpty() ? THostPackages::ModuleFolders() : m_options.moduleFolders;
     m_failures = m_packages->LoadAll(folders, m_console);
     m_console->SetSnapins(m_packages->Snapins());
-    m_window->show();
     Guard([&] {
         for (const auto &snapin : m_packages->Snapins())
             m_window->AddSnapinPage(snapin);
@@ -83,9 +102,26 @@ bool THostApplication::Start()
     m_window->UpdateStatus();
     if (m_packages->Snapins().isEmpty())
         m_failures << QString::fromUtf8(_HOST_NO_PACKAGES).arg(folders.join(QStringLiteral("\", \"")));
+}
+
+void THostApplication::BackupActionExecute()
+{
+    if (TZConnection *connection = m_window->Connection())
+        BackupDatabaseDialog(*connection, HostConfig::DataFolder());
+}
+
+void THostApplication::RestoreActionExecute()
+{
+    TZConnection *connection = m_window->Connection();
+    if (!connection || !RestoreDatabaseDialog(*connection, HostConfig::DataFolder()))
+        return;
+    // The packages' datasets hold rows of the data just replaced: stop them and start again.
+    m_window->RemovePages();
+    m_console->ReleaseModules();
+    m_packages->FinalizeAll();
+    addPages();
     if (!m_failures.isEmpty())
-        report(m_failures.join(QLatin1Char('\n')));
-    return true;
+        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
 }
 
 void THostApplication::Shutdown()

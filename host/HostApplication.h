@@ -39,8 +39,14 @@ public:
     // Messages of the packages that failed to load.
     QStringList PackageFailures() const { return m_failures; }
 
+    // "Rezervna kopija" and "Vrati iz kopije" of the "Datoteka" menu. After a restore the
+    // packages start again on the restored data, as after a new start.
+    void BackupActionExecute();
+    void RestoreActionExecute();
+
 private:
     bool login();
+    void addPages();
 
     THostOptions m_options;
     QString m_url;

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -219,8 +220,17 @@ void TConsoleWindow::RemovePages()
                 page.navigator->FreeFrame();
         });
     }
+    // The list entries, page holders and menus go too, so pages can be added again.
+    for (Page &page : m_pages) {
+        delete page.splitter;
+        delete page.menu;
+    }
     m_pages.clear();
     m_current = -1;
+    {
+        const QSignalBlocker blocker(SnapinLV);
+        SnapinLV->clear();
+    }
     if (m_console)
         m_console->SetActiveGrid(nullptr);
 }

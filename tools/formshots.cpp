@@ -23,6 +23,7 @@
 #include "ReceptionVisitorUnit.h"
 #include "Schema.h"
 #include "TActionList.h"
+#include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 
 #include <QAbstractButton>
@@ -129,6 +130,12 @@ int main(int argc, char **argv)
              return new TReceptionDetailForm(nullptr);
          }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+        {"backup", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Backup, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
+        {"restore", [&] {
+             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Restore, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
+         }},
     };
     QTextStream log(stdout);
     for (const Shot &shot : shots) {

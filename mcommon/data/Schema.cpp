@@ -127,7 +127,9 @@ const Index kIndexes[] = {
     // The availability check starts from the documents of its type still there at its period's
     // start; the arrival in the index decides the rest without reading the rows.
     {"ix_receptiondocument_type_departure_arrival", "receptiondocument", "receptiondocumenttype, departuredate, arrivaldate", false},
-    {"ix_receptiondocument_visitor", "receptiondocument", "receptionvisitorid", false},
+    // A visitor's documents, by arrival: a search by names and an arrival from starts from the
+    // visitors and reads only their documents since that day, not every stay they ever had.
+    {"ix_receptiondocument_visitor_arrival", "receptiondocument", "receptionvisitorid, arrivaldate", false},
     // ... and then finds the room among each document's rows from the index alone.
     {"ix_receptiondocumentitem_document_room", "receptiondocumentitem", "receptiondocumentid, receptionroomid", false},
     // A room's rows: what refuses deleting a booked room (and MariaDB's foreign key) reads.
@@ -140,6 +142,7 @@ const Index kIndexes[] = {
 // Indexes an earlier version made that a wider one now covers.
 const std::pair<const char *, const char *> kDroppedIndexes[] = {
     {"ix_receptiondocumentitem_document", "receptiondocumentitem"},
+    {"ix_receptiondocument_visitor", "receptiondocument"},
 };
 
 QString typeText(const QString &type, TDialect dialect)
@@ -206,6 +209,11 @@ void ensureSchema(TZConnection &connection)
         // Before version 4 the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
         if (stored.toInt() < 4 && connection.dialect() == TDialect::MySQL)
             connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
+        // Before version 5 a SQLite file may hold text indexes sorted by an earlier UNICODE_CI
+        // (case only, no accents): a search through them misses rows, a unique key lets a
+        // double in. Sorted again by today's collation, they answer as the tables do.
+        if (stored.toInt() < 5 && connection.dialect() == TDialect::SQLite)
+            connection.exec(QStringLiteral("REINDEX UNICODE_CI"));
         connection.exec(QStringLiteral("UPDATE settings SET value = ? WHERE section = ? AND name = ?"),
                         QVariantList{QString::number(kSchemaVersion)} + key);
     }

@@ -3,7 +3,14 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+// Built into the program it calls SQLite directly; built as the loadable extension the same
+// code reaches SQLite through the routines the loading process hands over.
+#ifdef MORVANE_SQLITE_LOADABLE
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <QHash>
 
@@ -211,6 +218,32 @@ QString foldForComparison(const QString &text)
     return out;
 }
 
+std::optional<CollatedRange> collatedPrefixRange(const QString &typed)
+{
+    qsizetype end = 0;
+    while (end < typed.size() && typed.at(end) != QLatin1Char('%') && typed.at(end) != QLatin1Char('_'))
+        ++end;
+    const QString literal = typed.left(end);
+    if (!literal.isValidUtf16()) // half a pair reaches the database as another character
+        return std::nullopt;
+    // A match's folded text begins with the literal's folded units; blanks the collation drops
+    // at the end aside, it sorts at or above the literal and below any text that is its own
+    // folded form and exceeds it at some unit of that fold. Folding can move a character down
+    // (an accent dropped, a Cherokee letter to its capital), so each candidate is checked.
+    const QString key = foldForComparison(literal);
+    for (qsizetype i = key.size(); i-- > 0;) {
+        const char16_t at = key.at(i).unicode();
+        for (char32_t next = char32_t(at) + 1; next <= 0xFFFF && next <= char32_t(at) + 64; ++next) {
+            if (next >= 0xD800 && next <= 0xDFFF) // half a pair is no text
+                continue;
+            const QString below = key.left(i) + QChar(char16_t(next));
+            if (foldForComparison(below) == below)
+                return CollatedRange{literal, below};
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Plain ASCII on both sides (most room numbers and many names): one byte is one character.
@@ -267,12 +300,21 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 bool registerSqliteExtensions(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return registerSqliteExtensions(sqliteHandle(db));
+}
+
+bool registerSqliteExtensions(sqlite3 *h)
+{
     if (!h)
         return false;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

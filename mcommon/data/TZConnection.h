@@ -36,6 +36,8 @@ public:
     QString url() const { return m_url; }
     // The password never travels in the URL; it comes from a setting or MORVANE_DB_PASSWORD.
     void setPassword(const QString &password) { m_password = password; }
+    // For a client tool that logs in as this connection does (a dump); never shown or logged.
+    QString password() const { return m_password; }
 
     void Connect();
     void Disconnect();

@@ -15,5 +15,6 @@ list(APPEND MCOMMON_UI_SOURCES
   ui/TCustomViewerForm.cpp ui/TCustomViewerForm.h
   ui/TCustomNavigatorForm.cpp ui/TCustomNavigatorForm.h
   ui/TCustomDetailForm.cpp ui/TCustomDetailForm.h
+  ui/TDatabaseBackupForm.cpp ui/TDatabaseBackupForm.h
   ui/MSnapins.cpp ui/MSnapins.h
 )

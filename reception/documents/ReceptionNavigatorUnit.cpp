@@ -1,6 +1,8 @@
 #include "ReceptionNavigatorUnit.h"
 
 #include "SqlText.h"
+#include "SqliteExtensions.h"
+#include "TZConnection.h"
 
 #include "Clock.h"
 #include "CommonUiStrings.h"
@@ -89,6 +91,7 @@ QString TReceptionNavigatorForm::ParseSQL()
 {
     QStringList conditions;
     m_params.clear();
+    const bool sqlite = ReceptionDM->ZConnection() && ReceptionDM->ZConnection()->dialect() == TDialect::SQLite;
     for (const SearchKey &k : kSearchKeys) {
         const QString value = SearchVLE->Values(QLatin1String(k.key));
         if (value.isEmpty()) // blanks are a value too
@@ -105,6 +108,13 @@ QString TReceptionNavigatorForm::ParseSQL()
             // Wildcards the clerk types keep their meaning.
             conditions << column + QStringLiteral(" LIKE :") + param + SqlText::likeEscapeClause();
             bound = SqlText::likePattern(value) + QLatin1Char('%');
+            if (sqlite) // our like() reads every row; the range it implies reads an index
+                if (const auto range = collatedPrefixRange(value)) {
+                    conditions << column + QStringLiteral(" >= :") + param + QStringLiteral("_from");
+                    conditions << column + QStringLiteral(" < :") + param + QStringLiteral("_below");
+                    m_params << qMakePair(param + QStringLiteral("_from"), QVariant(range->from));
+                    m_params << qMakePair(param + QStringLiteral("_below"), QVariant(range->below));
+                }
             break;
         case KeyKind::DayFrom:
             conditions << column + QStringLiteral(" >= :") + param;

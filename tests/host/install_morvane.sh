@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-for f in bin/morvane lib/morvane/libreception.so lib/libmcommon_data.so lib/libmcommon_ui.so \
+for f in bin/morvane lib/morvane/libreception.so lib/libmcommon_data.so lib/libmcommon_ui.so lib/morvane/sqlite/morvane_sqlite.so \
          share/applications/morvane.desktop share/icons/hicolor/scalable/apps/morvane.svg; do
   [[ -e $prefix/$f ]] || fail "$f is not installed"
 done
@@ -27,4 +27,9 @@ status=$?
 echo "$out"
 ((status == 0)) || fail "the installed program ended with $status"
 grep -q 'konzola je iscrtana, stranica: 1' <<<"$out" || fail "the installed program did not load its package"
+# The installed SQLite extension loads into the standard client.
+if command -v sqlite3 >/dev/null; then
+  [[ $(sqlite3 :memory: -cmd ".load $prefix/lib/morvane/sqlite/morvane_sqlite" "SELECT 'Šo' LIKE 'šO'" 2>&1) == 1 ]] \
+    || fail "the installed SQLite extension does not load into sqlite3"
+fi
 echo "install test passed"

@@ -4,13 +4,19 @@
 #include "MErrors.h"
 #include "Schema.h"
 #include "SqlText.h"
+#include "SqliteExtensions.h"
 #include "TDBIniFile.h"
 #include "TZConnection.h"
 #include "TestDatabase.h"
 
+#include <QRandomGenerator>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -49,6 +55,8 @@ private slots:
     void nestedGuardJoinsOuterTransaction();
     void failedStatementCarriesDriverMessageAndStatement();
     void schemaIsIdempotentAndVersioned();
+    void schemaSortsAnEarlierFilesTextIndexesAgain();
+    void schemaReplacesAnIndexThatAWiderOneCovers_data();
     void schemaReplacesAnIndexThatAWiderOneCovers();
     void secondDeskSeesCommittedWorkOnly();
 
@@ -64,6 +72,7 @@ private slots:
     void collationFollowsTheServer();
     void likeAnswersAlike_data();
     void likeAnswersAlike();
+    void prefixRangeHoldsEveryMatch();
     void parameterNamedLikeAClauseIsNoClause_data();
     void parameterNamedLikeAClauseIsNoClause();
     void settingsHoldLongValues();
@@ -238,24 +247,80 @@ void TestConnection::schemaIsIdempotentAndVersioned()
     QVERIFY(!db->tableInfo("receptionroom").defaults.contains("number"));
 }
 
-// A database made by an earlier version has the document rooms' one-column index; the
-// covering one takes its place, the foreign key keeps an index on both databases.
+namespace {
+int reversedBytes(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return -QByteArray::fromRawData(static_cast<const char *>(p1), n1)
+                .compare(QByteArray::fromRawData(static_cast<const char *>(p2), n2));
+}
+} // namespace
+
+// A file whose rooms index an earlier build sorted by another UNICODE_CI (here: backwards)
+// finds every room once it is brought up to date.
+void TestConnection::schemaSortsAnEarlierFilesTextIndexesAgain()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("an index sorted by an earlier collation is a SQLite file's case");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("earlier.db");
+    {
+        TZConnection made;
+        made.setUrl("sqlite://" + path);
+        DB_VERIFY(made.Connect());
+        DB_VERIFY(ensureSchema(made));
+    }
+    {
+        QSqlDatabase earlier = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+        earlier.setDatabaseName(path);
+        QVERIFY(earlier.open());
+        sqlite3 *h = *static_cast<sqlite3 *const *>(earlier.driver()->handle().constData());
+        QCOMPARE(sqlite3_create_collation(h, "UNICODE_CI", SQLITE_UTF8, nullptr, reversedBytes), SQLITE_OK);
+        QSqlQuery q(earlier);
+        QVERIFY(q.exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101'), (1, '102'), (1, '103')"));
+        QVERIFY(q.exec("UPDATE settings SET value = '4' WHERE section = 'Schema' AND name = 'Version'"));
+        q = QSqlQuery();
+        earlier.close();
+    }
+    QSqlDatabase::removeDatabase("earlier");
+    TZConnection desk;
+    desk.setUrl("sqlite://" + path);
+    DB_VERIFY(desk.Connect());
+    DB_VERIFY(ensureSchema(desk));
+    for (const char *number : {"101", "102", "103"})
+        QCOMPARE(desk.scalar("SELECT COUNT(*) FROM receptionroom WHERE number = ?", {QString::fromLatin1(number)}).toInt(), 1);
+    QCOMPARE(desk.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+}
+
+void TestConnection::schemaReplacesAnIndexThatAWiderOneCovers_data()
+{
+    QTest::addColumn<QString>("created"); // by an earlier version
+    QTest::addColumn<QString>("wider");
+    QTest::newRow("a document's rooms") << "ix_receptiondocumentitem_document ON receptiondocumentitem (receptiondocumentid)"
+                                        << "ix_receptiondocumentitem_document_room";
+    QTest::newRow("a visitor's documents") << "ix_receptiondocument_visitor ON receptiondocument (receptionvisitorid)"
+                                           << "ix_receptiondocument_visitor_arrival";
+}
+
+// A database made by an earlier version has a one-column index; the covering one takes its
+// place, the foreign keys keep an index on both databases.
 void TestConnection::schemaReplacesAnIndexThatAWiderOneCovers()
 {
+    QFETCH(QString, created);
+    QFETCH(QString, wider);
     OPEN_TEST_DATABASE(db);
-    const auto hasIndex = [&db](const char *name) {
+    const auto hasIndex = [&db](const QString &name) {
         return db->scalar(db->dialect() == TDialect::SQLite
                               ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
                               : QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS "
                                                "WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?"),
-                          {QString::fromLatin1(name)}).toInt() > 0;
+                          {name}).toInt() > 0;
     };
     DB_VERIFY(ensureSchema(db.connection()));
-    DB_VERIFY(db->exec("CREATE INDEX ix_receptiondocumentitem_document ON receptiondocumentitem (receptiondocumentid)"));
+    DB_VERIFY(db->exec("CREATE INDEX " + created));
     DB_VERIFY(db->exec("UPDATE settings SET value = '1' WHERE section = 'Schema' AND name = 'Version'"));
     DB_VERIFY(ensureSchema(db.connection()));
-    QVERIFY(!hasIndex("ix_receptiondocumentitem_document"));
-    QVERIFY(hasIndex("ix_receptiondocumentitem_document_room"));
+    QVERIFY(!hasIndex(created.section(' ', 0, 0)));
+    QVERIFY(hasIndex(wider));
     QCOMPARE(db->scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
     // a document's rooms still go with it
     DB_VERIFY(db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '1')"));
@@ -477,6 +542,37 @@ void TestConnection::likeAnswersAlike()
     QVariant n;
     DB_VERIFY(n = db->scalar(sql, {SqlText::likePattern(typed) + '%'}));
     QCOMPARE(n.toInt(), found ? 1 : 0);
+}
+
+// Random prefixes and texts of characters that fold, weigh nothing, sort last or are wildcards:
+// every text the prefix search matches lies in the range SQLite adds to it.
+void TestConnection::prefixRangeHoldsEveryMatch()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("the range stands on the SQLite collation");
+    const QStringList alphabet = {"a", "A", "á", "¿", "s", "ß", "ſ", " ", "\u00A0", "%", "_", "\\", "ﬁ", "i", "z",
+                                  "\u0301", "\u13A0", "\uAB70", "\uFFFD", "\uFFFF", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QRandomGenerator random(20241104);
+    const auto draw = [&](int most) {
+        QString out;
+        for (int n = int(random.bounded(most + 1)); n > 0; --n)
+            out += alphabet[int(random.bounded(qsizetype(alphabet.size())))];
+        return out;
+    };
+    int matched = 0, ranged = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString typed = draw(3);
+        const QString text = (random.bounded(2) ? typed : QString()) + draw(4); // often a match
+        const auto range = collatedPrefixRange(typed);
+        ranged += range.has_value();
+        if (!range || !sqlLikeMatch(SqlText::likePattern(typed) + '%', text, QLatin1Char('\\')))
+            continue;
+        ++matched;
+        const QString key = foldForComparison(text);
+        QVERIFY2(key.compare(foldForComparison(range->from)) >= 0 && key.compare(foldForComparison(range->below)) < 0,
+                 qPrintable(QStringLiteral("'%1' LIKE '%2%' outside ['%3', '%4')").arg(text, typed, range->from, range->below)));
+    }
+    QVERIFY2(matched > 500 && ranged > 5000, qPrintable(QStringLiteral("%1 matched, %2 ranged").arg(matched).arg(ranged))); // real work for the range
 }
 
 void TestConnection::parameterNamedLikeAClauseIsNoClause_data()

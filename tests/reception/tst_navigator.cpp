@@ -5,6 +5,7 @@
 #include "CommonFunctions.h"
 #include "ReceptionFixture.h"
 #include "ReceptionNavigatorUnit.h"
+#include "SqlText.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"
 #include "UiTestMain.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -129,6 +132,8 @@ private slots:
     void keysShowCaptionsAndTheirEditors();
     void searchSelects_data();
     void searchSelects();
+    void prefixSearchAnswersAsItsLikeAlone_data();
+    void prefixSearchAnswersAsItsLikeAlone();
     void statementHoldsTheFilledKeysInOrderAndBindsTheirValues_data();
     void statementHoldsTheFilledKeysInOrderAndBindsTheirValues();
     void resultIsNewestFirstAndStandsOnTheFirstRow();
@@ -257,13 +262,58 @@ void TestNavigator::searchSelects()
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 7); // nothing broken
 }
 
+void TestNavigator::prefixSearchAnswersAsItsLikeAlone_data()
+{
+    QTest::addColumn<QString>("typed");
+    for (const char *typed : {"ab", "AB", "áB", "ab ", "ab  ", "a", "A%b", "a\\%", "a_", "a\\_", "a\\", "\\",
+                              "stra", "STRAß", "strass", "Đ", "d", "ǅ", "ﬁ", "Ａ", "z", "zz", "%b", "_b"})
+        QTest::newRow(typed) << QString::fromUtf8(typed);
+}
+
+// Whatever range the panel adds to a prefix key, it selects what the key's LIKE selects alone.
+void TestNavigator::prefixSearchAnswersAsItsLikeAlone()
+{
+    QFETCH(QString, typed);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    // unique within a type, so texts the collation takes as equal go to both types
+    const QStringList numbers[] = {
+        {"ab", "Ab-1", "ÁB-2", "abc", "ab x", "a%b", "a_b", "a\\b", "a\\%", "\\1", "Straße", "Đak", "DŽ1", "ﬁ1", "zz", "z\uFFFD"},
+        {"ab  ", "aBd", "strasse", "dak", "Ａbz", "b", "ab_", "a", "z"}};
+    for (int t = 0; t < 2; ++t)
+        for (const QString &number : numbers[t])
+            fx.addDocument(t ? "A" : "R", number, at("2024-06-01 10:00:00"), at("2024-06-02 10:00:00"));
+    QSqlQuery like(db->database());
+    QVERIFY(like.prepare("SELECT receptiondocumenttype, number FROM receptiondocument WHERE number LIKE ?"
+                         + SqlText::likeEscapeClause()));
+    like.addBindValue(SqlText::likePattern(typed) + '%');
+    QVERIFY2(like.exec(), qPrintable(like.lastError().text()));
+    QStringList alone;
+    while (like.next())
+        alone << like.value(0).toString() + ' ' + like.value(1).toString();
+    ErrorCollector errors;
+    TReceptionNavigatorForm form;
+    form.SearchVLE->SetValues("number", typed);
+
+    form.FindButton->click();
+
+    QCOMPARE(errors.messages, QStringList{});
+    QStringList found = listed(fx.dm());
+    found.sort();
+    alone.sort();
+    QCOMPARE(found, alone);
+}
+
 void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues_data()
 {
     QTest::addColumn<Cells>("cells");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QVariantList>("bound");
+    // SQLite: a prefix key also bounds its column by the range its typed start implies
+    QTest::addColumn<QStringList>("sqliteColumns");
+    QTest::addColumn<QVariantList>("sqliteBound");
 
-    QTest::newRow("none") << Cells{} << QStringList{} << QVariantList{};
+    QTest::newRow("none") << Cells{} << QStringList{} << QVariantList{} << QStringList{} << QVariantList{};
     QTest::newRow("every key")
         << Cells{{"receptiondocumenttype", "smeštaj"}, {"number", "1'2"},
                  {"arrivaldatefrom", "2024-05-01"},     {"arrivaldateto", "2024-05-31"},
@@ -272,10 +322,21 @@ void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues_data()
         << QStringList{"rd.receptiondocumenttype", "rd.number", "rd.arrivaldate", "rd.arrivaldate",
                        "rv.firstname",             "rv.lastname", "rd.departuredate", "rd.departuredate"}
         << QVariantList{"A",       "1'2%",           "2024-05-01 00:00:00", "2024-05-31 23:59:59",
-                        "Ana%",    "O'Brien%",       "2024-06-01 00:00:00", "2024-06-15 23:59:59"};
+                        "Ana%",    "O'Brien%",       "2024-06-01 00:00:00", "2024-06-15 23:59:59"}
+        << QStringList{"rd.receptiondocumenttype", "rd.number", "rd.number", "rd.number", "rd.arrivaldate",
+                       "rd.arrivaldate", "rv.firstname", "rv.firstname", "rv.firstname", "rv.lastname",
+                       "rv.lastname", "rv.lastname", "rd.departuredate", "rd.departuredate"}
+        << QVariantList{"A", "1'2%", "1'2", "1'3", "2024-05-01 00:00:00", "2024-05-31 23:59:59",
+                        "Ana%", "Ana", "anb", "O'Brien%", "O'Brien", "o'brieo",
+                        "2024-06-01 00:00:00", "2024-06-15 23:59:59"};
     QTest::newRow("blanks count, in table order")
         << Cells{{"visitorlastname", "  "}, {"number", " 7"}} << QStringList{"rd.number", "rv.lastname"}
-        << QVariantList{" 7%", "  %"};
+        << QVariantList{" 7%", "  %"}
+        // blanks alone fold to nothing: no range
+        << QStringList{"rd.number", "rd.number", "rd.number", "rv.lastname"} << QVariantList{" 7%", " 7", " 8", "  %"};
+    QTest::newRow("a wildcard first: no range")
+        << Cells{{"number", "%7"}} << QStringList{"rd.number"} << QVariantList{"%7%"} << QStringList{"rd.number"}
+        << QVariantList{"%7%"};
 }
 
 void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues()
@@ -283,7 +344,13 @@ void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues()
     QFETCH(Cells, cells);
     QFETCH(QStringList, columns);
     QFETCH(QVariantList, bound);
+    QFETCH(QStringList, sqliteColumns);
+    QFETCH(QVariantList, sqliteBound);
     OPEN_TEST_DATABASE(db);
+    if (TestDatabase::currentBackend() == QLatin1String("sqlite")) {
+        columns = sqliteColumns;
+        bound = sqliteBound;
+    }
     ReceptionFixture fx(db.connection());
     ErrorCollector errors;
     TReceptionNavigatorForm form;
@@ -354,7 +421,9 @@ void TestNavigator::eachSearchReplacesTheConditionBeforeIt()
     form.SearchVLE->SetValues("number", QString());
     form.SearchVLE->SetValues("visitorlastname", "Petr");
     form.FindButton->click();
-    QCOMPARE(columnsOf(conditionOf(q.SQL())), QStringList{"rv.lastname"});
+    QStringList columns = columnsOf(conditionOf(q.SQL()));
+    columns.removeDuplicates(); // SQLite bounds the prefix too
+    QCOMPARE(columns, QStringList{"rv.lastname"});
     QCOMPARE(listed(dm), (QStringList{"R 512/24", "R 8/24"}));
 
     form.SearchVLE->SetValues("visitorlastname", QString());

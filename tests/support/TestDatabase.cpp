@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -99,4 +100,17 @@ std::unique_ptr<TZConnection> TestDatabase::openSecond() const
     second->setUrl(m_url);
     second->Connect();
     return second;
+}
+
+QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText)
+{
+    QSqlQuery q = connection.exec(sql);
+    QString out;
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << (q.value(i).isNull() ? nullText : q.value(i).toString());
+        out += columns.join(QLatin1Char('|')) + QLatin1Char('\n');
+    }
+    return out;
 }

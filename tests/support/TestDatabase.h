@@ -47,6 +47,9 @@ private:
     QString m_reason;
 };
 
+// The rows of a query as text: one line a row, columns joined by |, NULL as nullText.
+QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText = {});
+
 // Opens `var` for the backend of the current global data row, or skips/fails the test.
 #define OPEN_TEST_DATABASE(var)                                                                    \
     TestDatabase var(TestDatabase::currentBackend());                                              \
