@@ -61,8 +61,10 @@ inline QVariant fetched(QVariant &&v, TFieldKind kind)
     const int type = v.typeId();
     switch (kind) {
     case TFieldKind::DateTime:
-        if (type == QMetaType::QDateTime)
-            return wallClock(v.toDateTime());
+        if (type == QMetaType::QDateTime) {
+            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+            return dt.isValid() ? std::move(v) : QVariant(wallClock(dt));
+        }
         if (type == QMetaType::QDate)
             return wallClock(v.toDate(), QTime(0, 0));
         return parseDatabaseDateTime(v.toString());
