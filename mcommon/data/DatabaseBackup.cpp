@@ -385,7 +385,8 @@ QString ReplacedDatabasePath(TZConnection &connection)
     return path;
 }
 
-QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, const TBackupProgress &progress)
+QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, const TBackupProgress &progress,
+                              const QString &keepAs)
 {
     const QString live = SqliteDatabaseFile(connection);
     requireSqliteFile(connection, live);
@@ -420,7 +421,7 @@ QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, con
         }
     }
 
-    const QString kept = ReplacedDatabasePath(connection);
+    const QString kept = keepAs.isEmpty() || QFileInfo::exists(keepAs) ? ReplacedDatabasePath(connection) : keepAs;
     if (!backupSqlite(connection, kept, progress, 256))
         throw EMError(tr("Vraćanje je prekinuto; baza je ostala nepromenjena."));
 

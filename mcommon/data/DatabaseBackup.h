@@ -32,9 +32,11 @@ int CheckSqliteBackup(const QString &file);
 QString ReplacedDatabasePath(TZConnection &connection);
 
 // Makes the copy in file the connection's embedded database: the copy is checked, an older one
-// brought up to date, the current database kept at ReplacedDatabasePath() (returned), and the
-// connection reopened on the restored data. Throws, with nothing replaced, when it is refused.
-QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, const TBackupProgress &progress = {});
+// brought up to date, the current database kept at keepAs (a ReplacedDatabasePath() the clerk was
+// shown; a fresh one when empty or taken meanwhile), returned, and the connection reopened on the
+// restored data. Throws, with nothing replaced, when it is refused.
+QString RestoreSqliteDatabase(TZConnection &connection, const QString &file, const TBackupProgress &progress = {},
+                              const QString &keepAs = {});
 
 // The embedded file behind a SQLite connection; empty for a server or an in-memory database.
 QString SqliteDatabaseFile(TZConnection &connection);

@@ -174,7 +174,7 @@ void TDatabaseBackupForm::OKButtonClick()
     {
         SetRunning(true);
         Running running{this};
-        keptAs = RestoreSqliteDatabase(m_connection, file, progress);
+        keptAs = RestoreSqliteDatabase(m_connection, file, progress, kept); // the name the clerk was shown
     }
     ProgressBar->setValue(ProgressBar->maximum());
     MessageDlg(text("Podaci su vraćeni iz kopije. Prethodna baza sačuvana je kao \"%1\".").arg(QDir::toNativeSeparators(keptAs)),

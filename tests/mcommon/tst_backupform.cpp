@@ -158,7 +158,11 @@ void TestBackupForm::restoreAsksAndReplacesOnlyOnYes()
     DB_VERIFY(addVisitor(db.connection(), "Petrović"));
     const QString live = SqliteDatabaseFile(db.connection());
 
+    // The clerk reads the question for a while: the kept file is still the one it named.
+    SetNow(QDateTime(QDate(2026, 12, 18), QTime(14, 32, 1)));
     TDialogSeam::SetMessageAnswer([answer](const TMessageRequest &request) {
+        if (request.type == mtConfirmation)
+            SetNow(QDateTime(QDate(2026, 12, 18), QTime(14, 32, 9)));
         return request.type == mtConfirmation ? answer : int(mrOk);
     });
     QString offered;
