@@ -132,22 +132,28 @@ mariadb_private_url() {
   echo "mysql://root@/$1?socket=$MARIADB_PRIVATE_SOCKET"
 }
 
+# _mariadb_shutdown PID  Asks the server on MARIADB_PRIVATE_SOCKET to stop and waits for
+# process PID to end; after 30 s it is killed.
+_mariadb_shutdown() {
+  local pid=$1 i
+  mariadb-admin --no-defaults --socket="$MARIADB_PRIVATE_SOCKET" --user=root \
+    --connect-timeout=2 shutdown >/dev/null 2>&1 || kill -TERM "$pid" 2>/dev/null || true
+  for ((i = 0; i < 300; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "warning: the private MariaDB server did not stop; killing it" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
 # Stops the server started by mariadb_private_start and removes its folder.
 mariadb_private_stop() {
   if [[ -n $MARIADB_PRIVATE_PID ]] && kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null; then
     _mariadb_log "Stopping the private MariaDB server (pid $MARIADB_PRIVATE_PID)"
-    mariadb-admin --no-defaults --socket="$MARIADB_PRIVATE_SOCKET" --user=root \
-      --connect-timeout=2 shutdown >/dev/null 2>&1 || kill -TERM "$MARIADB_PRIVATE_PID" 2>/dev/null || true
-    local i
-    for ((i = 0; i < 300; i++)); do # up to 30 s, then force
-      kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$MARIADB_PRIVATE_PID" 2>/dev/null; then
-      echo "warning: the private MariaDB server did not stop; killing it" >&2
-      kill -KILL "$MARIADB_PRIVATE_PID" 2>/dev/null || true
-    fi
-    wait "$MARIADB_PRIVATE_PID" 2>/dev/null || true
+    _mariadb_shutdown "$MARIADB_PRIVATE_PID"
   fi
   MARIADB_PRIVATE_PID=""
   if [[ -n $MARIADB_PRIVATE_DIR && -d $MARIADB_PRIVATE_DIR ]]; then
