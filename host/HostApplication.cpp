@@ -17,6 +17,16 @@
 #include <QDir>
 #include <QTextStream>
 
+namespace {
+
+// MORVANE_USER and MORVANE_PASSWORD log in without the form; nobody is there to answer a window.
+bool scriptedLogin()
+{
+    return !qEnvironmentVariableIsEmpty("MORVANE_USER") && qEnvironmentVariableIsSet("MORVANE_PASSWORD");
+}
+
+} // namespace
+
 THostApplication::THostApplication(THostOptions options) : m_options(std::move(options)), m_packages(std::make_unique<THostPackages>())
 {
     m_url = m_options.databaseUrl;
@@ -33,10 +43,10 @@ THostApplication::~THostApplication()
 
 bool THostApplication::login()
 {
-    const QString user = qEnvironmentVariable("MORVANE_USER");
-    if (user.isEmpty() || !qEnvironmentVariableIsSet("MORVANE_PASSWORD"))
+    if (!scriptedLogin())
         return m_security->Login();
-    // Scripted: the same checks as the form, without a window to answer.
+    // The same checks as the form.
+    const QString user = qEnvironmentVariable("MORVANE_USER");
     const QString password = qEnvironmentVariable("MORVANE_PASSWORD");
     m_security->OpenDatabase();
     if (!m_security->HasUsers())
@@ -48,8 +58,8 @@ bool THostApplication::login()
 
 bool THostApplication::Start()
 {
-    // A scripted start (MORVANE_USER) has nobody to click a message box: it reports on stderr.
-    const bool scripted = !qEnvironmentVariableIsEmpty("MORVANE_USER") && qEnvironmentVariableIsSet("MORVANE_PASSWORD");
+    // A scripted start reports on stderr.
+    const bool scripted = scriptedLogin();
     const auto report = [scripted](const QString &text) {
         if (scripted)
             QTextStream(stderr) << "morvane: " << text << Qt::endl;
