@@ -83,11 +83,6 @@ void TReceptionViewer::InternalCreateFrame()
     FActionList = frame->ActionList;
 }
 
-void TReceptionViewer::InternalDestroyFrame()
-{
-    delete FFrame.data();
-}
-
 void TReceptionViewer::Load(const std::shared_ptr<ISnapin> &)
 {
     TZConnection *connection = ReceptionDM->ZConnection();
@@ -127,9 +122,4 @@ void TReceptionViewer::Hide()
 void TReceptionNavigator::InternalCreateFrame()
 {
     FFrame = new TReceptionNavigatorForm(nullptr);
-}
-
-void TReceptionNavigator::InternalDestroyFrame()
-{
-    delete FFrame.data();
 }

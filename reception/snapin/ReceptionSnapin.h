@@ -37,7 +37,6 @@ public:
 
 protected:
     void InternalCreateFrame() override;
-    void InternalDestroyFrame() override;
 };
 
 class TReceptionNavigator : public TCustomNavigator {
@@ -46,5 +45,4 @@ public:
 
 protected:
     void InternalCreateFrame() override;
-    void InternalDestroyFrame() override;
 };
