@@ -341,11 +341,6 @@ struct TDataSet::LocateKey {
 
 namespace {
 
-inline bool isNullValue(const QVariant &v)
-{
-    return variantIsNull(v);
-}
-
 inline const QString *storedText(const QVariant &v)
 {
     return variantHolds<QString>(v) ? static_cast<const QString *>(v.constData()) : nullptr;
@@ -413,8 +408,9 @@ const TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex) const
         const QVariant &v = m_values.constData()[size_t(row) * stride() + size_t(fieldIndex)];
         column->start.push_back(quint32(column->chars.size()));
         column->foldedStart.push_back(quint32(column->folded.size()));
-        column->null.push_back(isNullValue(v));
-        if (isNullValue(v))
+        const bool null = variantIsNull(v);
+        column->null.push_back(null);
+        if (null)
             continue;
         const QString *text = storedText(v);
         const QString converted = text ? QString() : v.toString();
@@ -453,7 +449,7 @@ bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLoc
             continue;
         }
         const QVariant &stored = valueAt(position, k.index);
-        if (isNullValue(stored) != k.wantNull)
+        if (variantIsNull(stored) != k.wantNull)
             return false;
         if (!k.wantNull && compareValues(stored, k.value, k.kind) != 0)
             return false;

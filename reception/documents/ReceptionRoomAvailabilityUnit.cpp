@@ -85,14 +85,10 @@ bool CheckRoomDate(qint32 roomKey)
     TReceptionDM &dm = *ReceptionDM;
     if (!hasPeriod(dm))
         return false;
-    const QString arrival = instant(dm.ReceptionDocumentZQarrivaldate->AsDateTime());
-    const QString departure = instant(dm.ReceptionDocumentZQdeparturedate->AsDateTime());
-    TZQuery query;
-    query.SetConnection(dm.ZConnection());
-    const int count = runCount(query, conflictSql(dm.ZConnection()->dialect(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
-                                                  dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), arrival,
-                                                  departure, roomKey));
-    return count < 1;
+    return CountRoomConflicts(*dm.ZConnection(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
+                              dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), dm.ReceptionDocumentZQarrivaldate->AsDateTime(),
+                              dm.ReceptionDocumentZQdeparturedate->AsDateTime(), roomKey)
+           < 1;
 }
 
 bool CheckRoomsDate()

@@ -12,6 +12,7 @@
 #include "SqlText.h"
 #include "TApplicationEvents.h"
 #include "TClientDataSet.h"
+#include "TField.h"
 #include "TZQuery.h"
 
 #include <QHBoxLayout>
@@ -49,13 +50,6 @@ const QString kScheduleSql = QStringLiteral(
     "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s'))) "
     "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
     "ORDER BY rr.number, rd.arrivaldate");
-
-// Wall-clock milliseconds: comparing these is comparing local date-times, without the time
-// zone lookups of QDateTime.
-qint64 wallMs(const QDateTime &moment)
-{
-    return moment.date().toJulianDay() * kDayMs + moment.time().msecsSinceStartOfDay();
-}
 
 quint64 cellKey(int col, int row)
 {
@@ -316,7 +310,7 @@ void TReceptionScheduleForm::ShowButtonClick()
     // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
     // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
     // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
-    const qint64 start = wallMs(FFromDate);
+    const qint64 start = wallClockMs(FFromDate);
     const int columns = 3 * days + 1;
     std::vector<bool> filled(size_t(columns) * size_t(std::max(roomCount, 0)), false);
     ScheduleCDS->DisableControls();
@@ -329,8 +323,8 @@ void TReceptionScheduleForm::ShowButtonClick()
         if (found == roomRow.constEnd())
             continue; // an item of a room the rooms dataset does not hold
         const int r = *found;
-        const qint64 arrival = wallMs(arrivalField.AsDateTime());
-        const qint64 departure = wallMs(departureField.AsDateTime());
+        const qint64 arrival = wallClockMs(arrivalField.AsDateTime());
+        const qint64 departure = wallClockMs(departureField.AsDateTime());
         const int color = typeField.AsString() == QLatin1String("R") ? 1 : 2;
         // Only the days whose midnight can lie inside the stay are tested.
         const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
