@@ -48,12 +48,9 @@ void TBooking::LockRooms(const QList<qint32> &roomKeys)
 
 bool IsLockConflict(const EDatabaseError &error)
 {
-    bool ok = false;
-    const int code = error.nativeCode().toInt(&ok);
-    if (!ok)
-        return false;
-    // SQLite may report an extended code; its low byte is the primary one.
-    return code == 1213 || code == 1205 || (code & 0xff) == 5 || (code & 0xff) == 6;
+    // The connection sorts the codes per database; a bare low byte of 5 or 6 would also take
+    // MariaDB's 1285 or 1030 for a lock and hide the real error behind "busy".
+    return error.kind() == EDatabaseError::Kind::Busy;
 }
 
 bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work)
