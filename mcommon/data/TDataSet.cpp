@@ -1,5 +1,7 @@
 #include "TDataSet.h"
 
+#include <numeric>
+
 #include "VariantPeek.h"
 
 #include "MErrors.h"
@@ -150,6 +152,9 @@ void TDataSet::Open()
         dropAutoFields();
         throw;
     }
+    m_storageRows = stride() > 0 ? int(m_values.size() / qsizetype(stride())) : 0;
+    m_order.resize(size_t(m_storageRows));
+    std::iota(m_order.begin(), m_order.end(), 0);
     m_state = TDataSetState::Browse;
     m_cursor = m_order.empty() ? -1 : 0;
     m_bof = true;
@@ -202,18 +207,10 @@ void TDataSet::Close()
         AfterClose(*this);
 }
 
-void TDataSet::beginLoad(int expectedRows)
+QList<QVariant> &TDataSet::beginLoad(int expectedRows)
 {
     m_values.reserve(qsizetype(std::max(expectedRows, 0)) * qsizetype(stride()));
-    m_order.reserve(size_t(std::max(expectedRows, 0)));
-}
-
-QVariant *TDataSet::appendLoadedRow()
-{
-    const qsizetype start = m_values.size();
-    m_values.resize(start + qsizetype(stride()));
-    m_order.push_back(m_storageRows++);
-    return m_values.data() + start;
+    return m_values;
 }
 
 // ---------------------------------------------------------------- cursor

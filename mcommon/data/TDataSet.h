@@ -121,9 +121,9 @@ signals:
     void rowRemoved(int position);
 
 protected:
-    // Rows come in through these while InternalOpen runs.
-    void beginLoad(int expectedRows);
-    QVariant *appendLoadedRow(); // FieldCount() slots, converted by the caller
+    // Rows come in while InternalOpen runs: FieldCount() values a row, converted by the caller,
+    // appended to the list this returns.
+    QList<QVariant> &beginLoad(int expectedRows);
     void dropAutoFields();
     void markAutoFields() { m_autoFields = true; }
     bool hasDeclaredFields() const { return !m_fields.empty() && !m_autoFields; }

@@ -14,11 +14,12 @@ namespace {
 const QString kDateTimeText = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 
-int digits(const QChar *p, int n, bool *ok)
+template <typename Ch>
+int digits(const Ch *p, int n, bool *ok)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
+        const char16_t c = char16_t(p[i]);
         if (c < u'0' || c > u'9') {
             *ok = false;
             return 0;
@@ -26,6 +27,45 @@ int digits(const QChar *p, int n, bool *ok)
         v = v * 10 + (c - u'0');
     }
     return v;
+}
+
+// 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand, because
+// every date cell of a large result passes through here. Ch is a UTF-16 unit or a byte.
+template <typename Ch>
+QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
+{
+    if (n < 10 || p[4] != Ch('-') || p[7] != Ch('-'))
+        return {};
+    bool ok = true;
+    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
+    if (!ok || !date.isValid())
+        return {};
+    if (n == 10)
+        return wallClock(date, QTime(0, 0));
+    if (n < 19 || (p[10] != Ch(' ') && p[10] != Ch('T')) || p[13] != Ch(':') || p[16] != Ch(':'))
+        return {};
+    int ms = 0;
+    if (n > 19 && p[19] == Ch('.')) {
+        const int fraction = int(std::min<qsizetype>(3, n - 20));
+        ms = digits(p + 20, fraction, &ok);
+        for (int i = fraction; i < 3; ++i)
+            ms *= 10;
+    }
+    const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
+    if (!ok || !time.isValid())
+        return {};
+    return wallClock(date, time);
+}
+
+// Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
+template <typename Ch>
+QDate parseDateChars(const Ch *p, qsizetype n)
+{
+    if (n < 10 || p[4] != Ch('-') || p[7] != Ch('-'))
+        return {};
+    bool ok = true;
+    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
+    return ok ? date : QDate();
 }
 
 QString tr(const char *text)
@@ -134,43 +174,22 @@ qint64 wallClockMs(const QDateTime &value)
 
 QDateTime parseDatabaseDateTime(const QString &text)
 {
-    // 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand,
-    // because every date cell of a large result passes through here.
-    const int n = int(text.size());
-    if (n < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return {};
-    const QChar *p = text.constData();
-    bool ok = true;
-    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
-    if (!ok || !date.isValid())
-        return {};
-    if (n == 10)
-        return wallClock(date, QTime(0, 0));
-    if (n < 19 || (p[10] != QLatin1Char(' ') && p[10] != QLatin1Char('T')) || p[13] != QLatin1Char(':')
-        || p[16] != QLatin1Char(':'))
-        return {};
-    int ms = 0;
-    if (n > 19 && p[19] == QLatin1Char('.')) {
-        const int fraction = std::min(3, n - 20);
-        ms = digits(p + 20, fraction, &ok);
-        for (int i = fraction; i < 3; ++i)
-            ms *= 10;
-    }
-    const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
-    if (!ok || !time.isValid())
-        return {};
-    return wallClock(date, time);
+    return parseDateTimeChars(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+}
+
+QDateTime parseDatabaseDateTime(const char *utf8, qsizetype size)
+{
+    return parseDateTimeChars(utf8, size);
 }
 
 QDate parseDatabaseDate(const QString &text)
 {
-    // Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return {};
-    bool ok = true;
-    const QChar *p = text.constData();
-    const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
-    return ok ? date : QDate();
+    return parseDateChars(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+}
+
+QDate parseDatabaseDate(const char *utf8, qsizetype size)
+{
+    return parseDateChars(utf8, size);
 }
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldKind kind, int size)

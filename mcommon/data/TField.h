@@ -83,6 +83,8 @@ private:
 // Fast parsing of the database's date-time text ('yyyy-MM-dd HH:mm:ss', also with 'T').
 QDateTime parseDatabaseDateTime(const QString &text);
 QDate parseDatabaseDate(const QString &text);
+QDateTime parseDatabaseDateTime(const char *utf8, qsizetype size);
+QDate parseDatabaseDate(const char *utf8, qsizetype size);
 // Date-times are wall-clock values: these keep the digits of one that falls into a daylight-saving
 // gap of the desk's zone, where a local QDateTime is invalid.
 QDateTime wallClock(const QDate &date, const QTime &time);

@@ -1,6 +1,6 @@
 #include "TZQuery.h"
 
-#include "VariantPeek.h"
+#include "FetchRows.h"
 
 #include "MErrors.h"
 
@@ -39,43 +39,6 @@ TFieldKind kindOf(const QSqlField &f)
     default:
         return TFieldKind::String;
     }
-}
-
-// Conversion of one fetched value to its field's kind; the common cases cost a type check only.
-inline QVariant fetched(QVariant &&v, TFieldKind kind)
-{
-    if (variantIsNull(v))
-        return {};
-    switch (kind) {
-    case TFieldKind::String:
-        return variantHolds<QString>(v) ? std::move(v) : QVariant(v.toString());
-    case TFieldKind::Integer:
-        return variantHolds<int>(v) ? std::move(v) : QVariant(v.toInt());
-    case TFieldKind::LargeInt:
-        return variantHolds<qlonglong>(v) ? std::move(v) : QVariant(v.toLongLong());
-    case TFieldKind::Float:
-        return variantHolds<double>(v) ? std::move(v) : QVariant(v.toDouble());
-    default:
-        break;
-    }
-    const int type = v.typeId();
-    switch (kind) {
-    case TFieldKind::DateTime:
-        if (type == QMetaType::QDateTime) {
-            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
-            return dt.isValid() ? std::move(v) : QVariant(wallClock(dt));
-        }
-        if (type == QMetaType::QDate)
-            return wallClock(v.toDate(), QTime(0, 0));
-        return parseDatabaseDateTime(v.toString());
-    case TFieldKind::Date:
-        if (type == QMetaType::QDate)
-            return std::move(v);
-        if (type == QMetaType::QDateTime)
-            return v.toDateTime().date();
-        return parseDatabaseDate(v.toString());
-    }
-    return std::move(v);
 }
 
 } // namespace
@@ -170,25 +133,18 @@ void TZQuery::InternalOpen()
         }
         markAutoFields();
     }
-    std::vector<int> source(static_cast<size_t>(FieldCount()));
-    std::vector<TFieldKind> kinds(static_cast<size_t>(FieldCount()));
+    FetchColumns columns;
     for (int i = 0; i < FieldCount(); ++i) {
         const int column = record.indexOf(Field(i).FieldName());
         if (column < 0)
             throw EDataSetError(tr("Upit \"%1\" ne vraća kolonu polja \"%2\".").arg(objectName(), Field(i).FieldName()));
-        source[size_t(i)] = column;
-        kinds[size_t(i)] = Field(i).Kind();
+        columns.source.push_back(column);
+        columns.kinds.push_back(Field(i).Kind());
     }
-    const int n = FieldCount();
     const int size = q.size();
-    beginLoad(size > 0 ? size : 64);
-    while (q.next()) {
-        QVariant *row = appendLoadedRow();
-        for (int i = 0; i < n; ++i)
-            row[i] = fetched(q.value(source[size_t(i)]), kinds[size_t(i)]);
-    }
-    if (q.lastError().isValid())
-        conn.raise(q.lastError(), m_sql);
+    const QSqlError error = fetchRows(q, columns, beginLoad(size > 0 ? size : 64));
+    if (error.isValid())
+        conn.raise(error, m_sql);
 }
 
 void TZQuery::InternalClose() {}

@@ -2,6 +2,7 @@
 // checks, live write-back, defaults, sort, locate, held-back notifications and the in-memory
 // table. Every database case runs on SQLite and on MariaDB.
 
+#include "FetchRows.h"
 #include "MErrors.h"
 #include "Schema.h"
 #include "TClientDataSet.h"
@@ -86,6 +87,9 @@ private slots:
     void valuesFromCodeAreCheckedAtTheField_data();
     void valuesFromCodeAreCheckedAtTheField();
     void storedDateTimeInADaylightSavingGapStaysReadable();
+    void fastRowReadersAgreeWithTheDriver_data();
+    void fastRowReadersAgreeWithTheDriver();
+    void errorPartWayThroughTheRowsFailsTheOpen();
 
     void clientDataSetExactLocateFindsFirstInserted();
     void clientDataSetExactLocateValues_data();
@@ -771,6 +775,108 @@ void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
     DB_VERIFY(arrival.SetValue(QDateTime(QDate(2024, 3, 31), QTime(2, 10))));
     DB_VERIFY(docs.Post());
     QCOMPARE(db->scalar(stored).toString(), QStringLiteral("2024-03-31 02:10:00"));
+}
+
+void TestDataSet::fastRowReadersAgreeWithTheDriver_data()
+{
+    // column of the probe table, the kind a field reads it as
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<TFieldKind>("kind");
+    const struct {
+        const char *column;
+        TFieldKind kind;
+    } cases[] = {
+        {"t", TFieldKind::String},     {"t", TFieldKind::LargeInt},   {"t", TFieldKind::Float},
+        {"t", TFieldKind::DateTime},   {"t", TFieldKind::Date},       {"n", TFieldKind::Integer},
+        {"n", TFieldKind::LargeInt},   {"n", TFieldKind::String},     {"n", TFieldKind::Float},
+        {"big", TFieldKind::LargeInt}, {"big", TFieldKind::Integer},  {"big", TFieldKind::String},
+        {"f", TFieldKind::Float},      {"f", TFieldKind::LargeInt},   {"f", TFieldKind::String},
+        {"amount", TFieldKind::Float}, {"amount", TFieldKind::String},   {"d", TFieldKind::Date},
+        {"d", TFieldKind::DateTime},   {"d", TFieldKind::String},     {"dt", TFieldKind::DateTime},
+        {"dt", TFieldKind::Date},      {"dt", TFieldKind::String},    {"b", TFieldKind::String},
+    };
+    const char *kindNames[] = {"LargeInt", "Integer", "String", "Float", "DateTime", "Date"};
+    for (const auto &c : cases)
+        QTest::addRow("%s as %s", c.column, kindNames[int(c.kind)]) << QString::fromLatin1(c.column) << c.kind;
+}
+
+void TestDataSet::fastRowReadersAgreeWithTheDriver()
+{
+    QFETCH(QString, column);
+    QFETCH(TFieldKind, kind);
+    const LocalTimeZone zone("Europe/Belgrade");
+    OPEN_TEST_DATABASE(db);
+    const bool maria = db.isMariaDB();
+    DB_VERIFY(db->exec(QStringLiteral("CREATE TABLE probe (id INTEGER PRIMARY KEY, t VARCHAR(40), n INTEGER, big BIGINT, "
+                                      "f DOUBLE, amount DECIMAL(10,2), d DATE, dt DATETIME, b %1)")
+                           .arg(maria ? "VARBINARY(20)" : "BLOB")));
+    const char *rows[] = {
+        "(1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+        "(2, '', 0, 0, 0, 0, '2024-01-01', '2024-01-01 00:00:00', '')",
+        "(3, 'Đorđe Šćepanović 😀', -7, 9223372036854775807, -1.25, 12.50, '2024-03-31', '2024-03-31 02:30:00', 'bytes')",
+        "(4, '42', 2147483647, -9223372036854775807, 1e300, -0.01, '9999-12-31', '2026-12-18 23:59:59', 'x')",
+        "(5, '2024-05-06 07:08:09', -2147483648, 4294967296, 0.1, 99999999.99, '0001-01-01', '1970-01-01 00:00:01', NULL)",
+        "(6, 'not a number', 1, 1, 2.5, 2.50, '2000-02-29', '2000-02-29 12:00:00', 'y')",
+    };
+    for (const char *row : rows)
+        DB_VERIFY(db->exec(QStringLiteral("INSERT INTO probe VALUES %1").arg(QLatin1String(row))));
+    if (!maria) // a text and a real stored under declared integer and date columns
+        DB_VERIFY(db->exec("INSERT INTO probe VALUES (7, 5, '12', 'x', '1.5', 'abc', 20240101, 1.5, 3)"));
+
+    const FetchColumns columns{{0}, {kind}};
+    for (const QString &sql : {QStringLiteral("SELECT %1 FROM probe ORDER BY id"),
+                               QStringLiteral("SELECT %1 FROM probe WHERE id > ? ORDER BY id")}) {
+        const QString statement = sql.arg(column);
+        const QVariantList values = statement.contains('?') ? QVariantList{0} : QVariantList{};
+        auto read = [&](bool generic) {
+            QSqlQuery q(db->database());
+            q.setForwardOnly(true);
+            db->execQuery(q, statement, values);
+            QList<QVariant> out;
+            const QSqlError error = generic ? fetchRowsGeneric(q, columns, out) : fetchRows(q, columns, out);
+            if (error.isValid())
+                qWarning() << error.text();
+            return out;
+        };
+        QList<QVariant> fast, reference;
+        DB_VERIFY(fast = read(false));
+        DB_VERIFY(reference = read(true));
+        QCOMPARE(fast.size(), maria ? 6 : 7);
+        QCOMPARE(fast.size(), reference.size());
+        for (qsizetype i = 0; i < fast.size(); ++i) {
+            const QByteArray where = QStringLiteral("%1, row %2: %3 against %4")
+                                         .arg(statement).arg(i + 1)
+                                         .arg(QDebug::toString(fast[i]), QDebug::toString(reference[i])).toUtf8();
+            QVERIFY2(fast[i].metaType() == reference[i].metaType(), where.constData());
+            QVERIFY2(fast[i] == reference[i], where.constData());
+            if (fast[i].metaType() == QMetaType::fromType<QString>())
+                QVERIFY2(fast[i].toString().isNull() == reference[i].toString().isNull(), where.constData());
+            if (fast[i].metaType() == QMetaType::fromType<QDateTime>())
+                QVERIFY2(fast[i].toDateTime().toString(Qt::ISODate) == reference[i].toDateTime().toString(Qt::ISODate),
+                         where.constData());
+        }
+    }
+}
+
+void TestDataSet::errorPartWayThroughTheRowsFailsTheOpen()
+{
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(db->exec("CREATE TABLE probe (id INTEGER PRIMARY KEY, v BIGINT)"));
+    DB_VERIFY(db->exec("INSERT INTO probe VALUES (1, 1), (2, 2), (3, -9223372036854775807)"));
+    // the third row's value overflows while it is computed, after two rows were read
+    TZQuery q;
+    q.SetConnection(&db.connection());
+    q.SetSQL("SELECT id, abs(v - 1) AS a FROM probe ORDER BY id");
+    q.AddField("id", TFieldKind::LargeInt);
+    q.AddField("a", TFieldKind::LargeInt);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+    QVERIFY(!q.Active());
+    QCOMPARE(q.RecordCount(), 0);
+    // and the same statement over the good rows opens
+    q.SetSQL("SELECT id, abs(v - 1) AS a FROM probe WHERE id < 3 ORDER BY id");
+    DB_VERIFY(q.Open());
+    QCOMPARE(q.RecordCount(), 2);
+    QCOMPARE(q.FieldByName("a").AsLargeInt(), 0);
 }
 
 void TestDataSet::clientDataSetExactLocateFindsFirstInserted()

@@ -1,0 +1,290 @@
+#include "FetchRows.h"
+
+#include "VariantPeek.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+namespace {
+
+template <typename Handle>
+Handle handleOf(const QSqlQuery &query, const char *name, const char *alias)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), name) != 0 && qstrcmp(handle.typeName(), alias) != 0))
+        return nullptr;
+    return *static_cast<const Handle *>(handle.constData());
+}
+
+QString utf8(const char *text, qsizetype size)
+{
+    return QString::fromUtf8(text, size);
+}
+
+// ---------------------------------------------------------------- SQLite
+
+QVariant sqliteValue(sqlite3_stmt *stmt, int column, TFieldKind kind)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(stmt, column);
+        return kind == TFieldKind::LargeInt ? QVariant(v) : fetchedValue(QVariant(v), kind);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, column);
+        return kind == TFieldKind::Float ? QVariant(v) : fetchedValue(QVariant(v), kind);
+    }
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return fetchedValue(QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column))), kind);
+    }
+    default:
+        break;
+    }
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    switch (kind) {
+    case TFieldKind::String:
+        return utf8(text, size);
+    case TFieldKind::DateTime:
+        return parseDatabaseDateTime(text, size);
+    case TFieldKind::Date:
+        return parseDatabaseDate(text, size);
+    default:
+        return fetchedValue(QVariant(utf8(text, size)), kind);
+    }
+}
+
+std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &columns,
+                                     QList<QVariant> &values)
+{
+    sqlite3_stmt *stmt = handleOf<sqlite3_stmt *>(query, "sqlite3_stmt*", "sqlite3_stmt *");
+    if (!stmt || !query.isForwardOnly())
+        return std::nullopt;
+    for (int column : columns.source)
+        if (column >= sqlite3_column_count(stmt))
+            return std::nullopt;
+    if (!query.next())
+        return query.lastError();
+    // A forward-only statement stands on the row next() returned; the rest is stepped here.
+    const size_t n = columns.source.size();
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) {
+        for (size_t i = 0; i < n; ++i)
+            values.emplaceBack(sqliteValue(stmt, columns.source[i], columns.kinds[i]));
+        rc = sqlite3_step(stmt);
+    }
+    if (rc == SQLITE_DONE)
+        return QSqlError();
+    sqlite3 *db = sqlite3_db_handle(stmt);
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                     QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError, QString::number(rc));
+}
+
+// ---------------------------------------------------------------- MariaDB
+
+bool isIntegerType(enum_field_types t)
+{
+    switch (t) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isRealType(enum_field_types t)
+{
+    return t == MYSQL_TYPE_FLOAT || t == MYSQL_TYPE_DOUBLE || t == MYSQL_TYPE_DECIMAL || t == MYSQL_TYPE_NEWDECIMAL;
+}
+
+bool isDateTimeType(enum_field_types t)
+{
+    return t == MYSQL_TYPE_DATETIME || t == MYSQL_TYPE_TIMESTAMP || t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE;
+}
+
+bool isTextType(enum_field_types t)
+{
+    return !isIntegerType(t) && !isRealType(t) && !isDateTimeType(t) && t != MYSQL_TYPE_TIME && t != MYSQL_TYPE_BIT;
+}
+
+template <typename T>
+bool parseNumber(const char *text, unsigned long size, T *out)
+{
+    const auto [end, ec] = std::from_chars(text, text + size, *out);
+    return ec == std::errc() && end == text + size;
+}
+
+// A value as Qt's driver makes it from the server's text, for the pairs of column type and field
+// kind that have no short way below.
+QVariant driverValue(const char *text, unsigned long size, enum_field_types type)
+{
+    const QString value = utf8(text, qsizetype(size));
+    switch (type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return value.toInt();
+    case MYSQL_TYPE_LONGLONG:
+        return value.toLongLong();
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return value.toDouble();
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return QDate::fromString(value, Qt::ISODate);
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return QDateTime::fromString(value, Qt::ISODate);
+    case MYSQL_TYPE_TIME:
+        return QTime::fromString(value, Qt::ISODate);
+    default:
+        return value;
+    }
+}
+
+// The server's text of one value, converted to the field's kind.
+QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type, TFieldKind kind)
+{
+    switch (kind) {
+    case TFieldKind::String:
+        if (isTextType(type))
+            return utf8(text, qsizetype(size));
+        break;
+    case TFieldKind::LargeInt:
+    case TFieldKind::Integer:
+        if (isIntegerType(type)) {
+            qlonglong v = 0;
+            if (parseNumber(text, size, &v)) {
+                if (kind == TFieldKind::LargeInt)
+                    return v;
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    return int(v);
+            }
+        }
+        break;
+    case TFieldKind::Float:
+        if (isRealType(type)) {
+            double v = 0;
+            if (parseNumber(text, size, &v))
+                return v;
+        }
+        break;
+    case TFieldKind::DateTime:
+        if (isDateTimeType(type))
+            return parseDatabaseDateTime(text, qsizetype(size));
+        break;
+    case TFieldKind::Date:
+        if (isDateTimeType(type))
+            return parseDatabaseDate(text, qsizetype(size));
+        break;
+    }
+    return fetchedValue(driverValue(text, size, type), kind);
+}
+
+std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &columns,
+                                    QList<QVariant> &values)
+{
+    MYSQL_RES *result = handleOf<MYSQL_RES *>(query, "MYSQL_RES*", "st_mysql_res*");
+    // Only a stored text-protocol result holds the rows: a prepared statement's handle is its
+    // metadata, which has none (and says so in its row count).
+    if (!result || query.size() <= 0 || mysql_num_rows(result) != my_ulonglong(query.size()))
+        return std::nullopt;
+    const unsigned int fieldCount = mysql_num_fields(result);
+    for (int column : columns.source)
+        if (column < 0 || unsigned(column) >= fieldCount)
+            return std::nullopt;
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    const size_t n = columns.source.size();
+    std::vector<enum_field_types> types(n);
+    for (size_t i = 0; i < n; ++i)
+        types[i] = fields[columns.source[i]].type;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        for (size_t i = 0; i < n; ++i) {
+            const int column = columns.source[i];
+            values.emplaceBack(row[column] ? mysqlValue(row[column], lengths[column], types[i], columns.kinds[i]) : QVariant());
+        }
+    }
+    return QSqlError();
+}
+
+} // namespace
+
+QVariant fetchedValue(QVariant &&v, TFieldKind kind)
+{
+    if (variantIsNull(v))
+        return {};
+    switch (kind) {
+    case TFieldKind::String:
+        return variantHolds<QString>(v) ? std::move(v) : QVariant(v.toString());
+    case TFieldKind::Integer:
+        return variantHolds<int>(v) ? std::move(v) : QVariant(v.toInt());
+    case TFieldKind::LargeInt:
+        return variantHolds<qlonglong>(v) ? std::move(v) : QVariant(v.toLongLong());
+    case TFieldKind::Float:
+        return variantHolds<double>(v) ? std::move(v) : QVariant(v.toDouble());
+    default:
+        break;
+    }
+    const int type = v.typeId();
+    switch (kind) {
+    case TFieldKind::DateTime:
+        if (type == QMetaType::QDateTime) {
+            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+            return dt.isValid() ? std::move(v) : QVariant(wallClock(dt));
+        }
+        if (type == QMetaType::QDate)
+            return wallClock(v.toDate(), QTime(0, 0));
+        return parseDatabaseDateTime(v.toString());
+    case TFieldKind::Date:
+        if (type == QMetaType::QDate)
+            return std::move(v);
+        if (type == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        return parseDatabaseDate(v.toString());
+    default:
+        break;
+    }
+    return std::move(v);
+}
+
+QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values)
+{
+    const size_t n = columns.source.size();
+    while (query.next()) {
+        for (size_t i = 0; i < n; ++i)
+            values.emplaceBack(fetchedValue(query.value(columns.source[i]), columns.kinds[i]));
+    }
+    return query.lastError();
+}
+
+QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values)
+{
+    if (std::optional<QSqlError> done = fetchSqlite(query, columns, values))
+        return *done;
+    if (std::optional<QSqlError> done = fetchMysql(query, columns, values))
+        return *done;
+    return fetchRowsGeneric(query, columns, values);
+}

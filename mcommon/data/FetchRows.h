@@ -1,0 +1,31 @@
+#pragma once
+// Reading a select's rows into a dataset. Opening a large list is mostly this loop, so it reads
+// straight from the driver's own result where it knows it: an SQLite statement (UTF-8 text, no
+// conversion to UTF-16 and back) and a MariaDB text-protocol result (numbers and dates parsed
+// from the server's bytes). Any other result goes through QSqlQuery::value(). Both ways give the
+// same values.
+
+#include "TField.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+#include <vector>
+
+class QSqlQuery;
+
+struct FetchColumns {
+    std::vector<int> source;       // per field: its column in the result
+    std::vector<TFieldKind> kinds; // per field: the kind its value is converted to
+};
+
+// Reads every row of an executed forward-only select, appending one value per field and row to
+// values. Returns the database's error when reading failed part-way.
+QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values);
+
+// The same through QSqlQuery::value() alone, whatever the driver: the reference the fast readers
+// must agree with.
+QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values);
+
+// Conversion of one value as Qt's driver returned it to a field's kind.
+QVariant fetchedValue(QVariant &&value, TFieldKind kind);
