@@ -432,7 +432,8 @@ void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, cons
     for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
         if (!value(date).toDateTime().isValid())
             throw EValidationError(invalid.arg(date->DisplayLabel()));
-    if (value(ReceptionDocumentZQdeparturedate).toDateTime() < value(ReceptionDocumentZQarrivaldate).toDateTime())
+    // wall-clock digits, as the field check compares them: one side may lie in a daylight-saving gap
+    if (wallClockMs(value(ReceptionDocumentZQdeparturedate).toDateTime()) < wallClockMs(value(ReceptionDocumentZQarrivaldate).toDateTime()))
         throw EValidationError(invalid.arg(ReceptionDocumentZQdeparturedate->DisplayLabel()));
     if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
         throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));

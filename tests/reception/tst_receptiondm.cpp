@@ -390,6 +390,12 @@ void TestReceptionDM::stayBeginningInADaylightSavingGapPosts()
     dm.ReceptionDocumentZQdeparturedate->SetText("31.03.2024 03:15");
     DB_VERIFY(dm.ReceptionDocumentZQ->Post());
     QCOMPARE(db->scalar("SELECT CAST(arrivaldate AS CHAR(19)) FROM receptiondocument").toString(), QString("2024-03-31 02:30:00"));
+    // and its copy is checked the same way
+    qint32 copy = 0;
+    DB_VERIFY(copy = dm.CopyReceptionDocument(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(), {"receptiondocumenttype=A"}));
+    QVERIFY(copy > 0);
+    QCOMPARE(db->scalar("SELECT CAST(arrivaldate AS CHAR(19)) FROM receptiondocument WHERE receptiondocumentid = ?", {copy}).toString(),
+             QString("2024-03-31 02:30:00"));
 }
 
 void TestReceptionDM::typeShowsItsCaptionForDisplayAndEditing()
