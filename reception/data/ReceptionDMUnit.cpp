@@ -357,6 +357,7 @@ qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &
         if (!source.next())
             return false; // no such document: nothing is copied
         QHash<QString, QVariant> row;
+        bool numberGiven = false;
         for (const QString &column : info.columns)
             row.insert(column, source.value(column));
         source.finish();
@@ -368,6 +369,7 @@ qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &
             if (column == info.keyColumn)
                 throw EDataSetError(tr("Ključ \"%1\" dodeljuje baza.").arg(column));
             row.insert(column, entry.mid(eq + 1));
+            numberGiven = numberGiven || column == info.column(QStringLiteral("number"));
         }
         // Values as the documents dataset would hold them, checked as its post checks them.
         for (TField *field : ReceptionDocumentZQ->Fields())
@@ -378,6 +380,14 @@ qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &
         const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
         if (!type.isEmpty())
             booking.LockNumbering(type);
+        // The copy keeps the source's number where the new type has it free. Reservations and
+        // stays are counted apart, so a stay of that number mostly exists already: then the copy
+        // is numbered as a new document of its type rather than refused for a number the clerk
+        // cannot change. A number the caller gives is kept, and checked.
+        const QString numberColumn = info.column(QStringLiteral("number"));
+        if (!numberGiven && !type.isEmpty() && arrival.isValid() && ReceptionDocNumTaken(type, row.value(numberColumn).toString(), 0))
+            if (const QString next = GetReceptionDocNum(type, arrival); !next.isEmpty())
+                row[numberColumn] = next;
         QList<qint32> rooms;
         QSqlQuery items = conn->exec(QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ? "
                                                     "ORDER BY receptiondocumentitemid"),

@@ -675,14 +675,16 @@ void TestDetail::copy_data()
     QTest::addColumn<QString>("stayNumber"); // a stay already stored, or none
     QTest::addColumn<int>("stayFromDay");    // it holds room 12 from this day 14:00 to the next day 10:00
     QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("copyNumber"); // the new stay's number
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("errors");
-    QTest::newRow("no stay yet") << "" << 0 << true << QStringList{kCopied} << QStringList();
-    QTest::newRow("a stay in room 12 another week") << "100/26" << 20 << true << QStringList{kCopied} << QStringList();
-    QTest::newRow("a stay already in room 12: nothing copied") << "100/26" << 2 << false << QStringList{kRoomTaken}
+    QTest::newRow("no stay yet") << "" << 0 << true << "001/26" << QStringList{kCopied} << QStringList();
+    QTest::newRow("a stay in room 12 another week") << "100/26" << 20 << true << "001/26" << QStringList{kCopied} << QStringList();
+    QTest::newRow("a stay already in room 12: nothing copied") << "100/26" << 2 << false << "" << QStringList{kRoomTaken}
                                                                << QStringList();
-    QTest::newRow("a stay with the same number: refused") << "001/26" << 20 << false << QStringList()
-        << QStringList{QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR).arg(QStringLiteral("Broj"))};
+    // stays are numbered apart from reservations: the copy is numbered as a new stay
+    QTest::newRow("a stay with the same number: the next free one") << "001/26" << 20 << true << "002/26"
+                                                                    << QStringList{kCopied} << QStringList();
 }
 
 void TestDetail::copy()
@@ -690,6 +692,7 @@ void TestDetail::copy()
     QFETCH(QString, stayNumber);
     QFETCH(int, stayFromDay);
     QFETCH(bool, copied);
+    QFETCH(QString, copyNumber);
     QFETCH(QStringList, messages);
     QFETCH(QStringList, errors);
     OPEN_TEST_DATABASE(db);
@@ -709,8 +712,8 @@ void TestDetail::copy()
     QCOMPARE(desk.roomRows(reservation), 2); // the reservation keeps its rooms
     const int stayRooms = desk.count("SELECT COUNT(*) FROM receptiondocumentitem AS i JOIN receptiondocument AS d "
                                      "ON d.receptiondocumentid = i.receptiondocumentid WHERE d.receptiondocumenttype = 'A' "
-                                     "AND d.number = '001/26' AND d.arrivaldate = ? AND d.receptionvisitorid = ?",
-                                     {day(2, 14), desk.guest});
+                                     "AND d.number = ? AND d.arrivaldate = ? AND d.receptionvisitorid = ?",
+                                     {copyNumber, day(2, 14), desk.guest});
     QCOMPARE(stayRooms, copied ? 2 : 0);
     QCOMPARE(documents().RecordCount(), 1); // the list is not refreshed by the editor
 }

@@ -56,6 +56,7 @@ private slots:
     void attributeBelongsToTheCurrentRoom();
     void conditionSwapReplacesTheEarlierOne();
     void copyTurnsAReservationIntoAnAccommodation();
+    void copyWhoseNumberTheNewTypeHasTakesTheNextFreeOne();
     void copyIsOneUnitOfWork();
     void copyOfAMissingDocumentReturnsZero();
     void optionsReadThePattern();
@@ -471,6 +472,22 @@ void TestReceptionDM::copyTurnsAReservationIntoAnAccommodation()
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {copy}).toInt(), 3);
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {source}).toInt(), 3);
     QCOMPARE(db->scalar("SELECT receptiondocumenttype FROM receptiondocument WHERE receptiondocumentid = ?", {source}).toString(), QString("R"));
+}
+
+void TestReceptionDM::copyWhoseNumberTheNewTypeHasTakesTheNextFreeOne()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 source = fx.addDocument("R", "001/24", kArrival, kDeparture, {fx.addRoom("11")}, fx.addVisitor("Ana", "Ilić"));
+    // stays are counted apart and already hold 001/24 and 002/24
+    fx.addDocument("A", "001/24", kArrival.addDays(-40), kArrival.addDays(-39));
+    fx.addDocument("A", "002/24", kArrival.addDays(-30), kArrival.addDays(-29));
+    qint32 copy = 0;
+    DB_VERIFY(copy = fx.dm().CopyReceptionDocument(qint32(source), {"receptiondocumenttype=A"}));
+    QVERIFY(copy > 0);
+    QCOMPARE(db->scalar("SELECT number FROM receptiondocument WHERE receptiondocumentid = ?", {copy}).toString(), QString("003/24"));
+    QCOMPARE(db->scalar("SELECT number FROM receptiondocument WHERE receptiondocumentid = ?", {source}).toString(), QString("001/24"));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {copy}).toInt(), 1);
 }
 
 void TestReceptionDM::copyIsOneUnitOfWork()
