@@ -6,6 +6,7 @@
 // The test starts copies of its own executable as the desks (MORVANE_RACE_DESK set).
 
 #include "CommonStrings.h"
+#include "MErrors.h"
 #include "ReceptionBookingUnit.h"
 #include "ReceptionDetailUnit.h"
 #include "ReceptionFixture.h"
@@ -43,11 +44,18 @@ QDateTime slotDeparture(int slot)
     return QDateTime(QDate(2026, 6, 2 + 2 * slot), QTime(10, 0));
 }
 
+// The reservation desk d turns into a stay in the copy race, found by its comment.
+QString copySourceComment(int desk, int slot)
+{
+    return QStringLiteral("desk %1 slot %2").arg(desk).arg(slot);
+}
+
 // ---------------------------------------------------------------- one desk (a child process)
 
 struct DeskArgs {
     QString url;
-    QString mode; // "add": the room is added to a stored document; "apply": dates changed, then Apply
+    QString mode; // "add": the room is added to a stored document; "apply": dates changed, then Apply;
+                  // "copy": reservations turned into stays
     int desk = 0;
     qint64 startAt = 0; // ms since the epoch: every desk begins at once
 };
@@ -85,6 +93,27 @@ int runDesk(const DeskArgs &args)
     });
     const qint64 visitor = db.scalar(QStringLiteral("SELECT MIN(receptionvisitorid) FROM receptionvisitor")).toLongLong();
     TReceptionDM &dm = *ReceptionDM;
+    if (args.mode == QLatin1String("copy")) {
+        // every desk turns its own reservations into stays at the same moment
+        waitUntil(args.startAt);
+        for (int slot = 0; slot < kSlots; ++slot) {
+            const qint64 key = db.scalar(QStringLiteral("SELECT receptiondocumentid FROM receptiondocument WHERE "
+                                                        "receptiondocumenttype = 'R' AND comment = ?"),
+                                         {copySourceComment(args.desk, slot)})
+                                   .toLongLong();
+            QString result;
+            try {
+                const qint32 copy = dm.CopyReceptionDocument(qint32(key), {QStringLiteral("receptiondocumenttype=A")});
+                result = copy > 0 ? QStringLiteral("copied") : QStringLiteral("nothing");
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+            std::fprintf(out, "copy desk %d slot %d %s errors %s\n", args.desk, slot, qPrintable(result), qPrintable(oneLine(errors)));
+            errors.clear();
+        }
+        std::fflush(out);
+        return 0;
+    }
     TZQuery &documents = *dm.ReceptionDocumentZQ;
     documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = -1")));
     documents.Open();
@@ -139,6 +168,34 @@ int runDesk(const DeskArgs &args)
     return 0;
 }
 
+// Starts the desks as processes of this executable, all beginning at one moment, and returns
+// what they printed, a line each.
+QStringList runDesks(const QString &url, const QString &mode)
+{
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000;
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int d = 0; d < kDesks; ++d) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kDeskVariable), QStringList{url, mode, QString::number(d), QString::number(startAt)}.join('\t'));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        if (!p->waitForStarted())
+            throw EMError(p->errorString());
+        desks.push_back(std::move(p));
+    }
+    QStringList lines;
+    for (auto &p : desks) {
+        if (!p->waitForFinished(180000))
+            throw EMError(QStringLiteral("a desk did not finish"));
+        if (p->exitCode() != 0)
+            throw EMError(QStringLiteral("a desk exited with %1").arg(p->exitCode()));
+        lines << QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestBookingRace : public QObject {
@@ -149,6 +206,7 @@ private slots:
     void race();
     void anotherDeskHoldsTheRoom_data();
     void anotherDeskHoldsTheRoom();
+    void copiesAtOnceNumberEveryStayOnce();
 };
 
 void TestBookingRace::race_data()
@@ -167,25 +225,13 @@ void TestBookingRace::race()
     const qint64 room = fx.addRoom(QStringLiteral("12"));
     DB_VERIFY(TDBIniFile(db.connection()).WriteString("Reception", "ReceptionDocNumFmt", "{m}{m}{m}/mm/yy"));
 
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000;
-    std::vector<std::unique_ptr<QProcess>> desks;
-    for (int d = 0; d < kDesks; ++d) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kDeskVariable), QStringList{db->url(), mode, QString::number(d), QString::number(startAt)}.join('\t'));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
-        desks.push_back(std::move(p));
-    }
+    QStringList lines;
+    DB_VERIFY(lines = runDesks(db.url(), mode));
     std::map<int, QStringList> winners;
     QStringList failures;
     int reports = 0;
-    for (auto &p : desks) {
-        QVERIFY2(p->waitForFinished(180000), "a desk did not finish");
-        QCOMPARE(p->exitCode(), 0);
-        for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    {
+        for (const QString &line : lines) {
             const QStringList w = line.split(' ');
             const QString warnings = line.section(QStringLiteral(" warnings "), 1).section(QStringLiteral(" errors "), 0, 0);
             const QString errors = line.section(QStringLiteral(" errors "), 1).section(QStringLiteral(" warnings "), 0, 0);
@@ -288,6 +334,31 @@ void TestBookingRace::anotherDeskHoldsTheRoom()
     QCOMPARE(dataSetStateName(fx.dm().ReceptionDocumentItemZQ->State()), dataSetStateName(TDataSetState::Browse));
     QCOMPARE(errors.messages, releasedSoon ? QStringList() : QStringList{QString::fromUtf8(_BOOKING_BUSY_ERR)});
     QCOMPARE(TDialogSeam::Messages().size(), 0); // not a room taken: the room is free once the other desk is done
+}
+
+// Reservations and stays are numbered apart, so each copy meets a stay of its number and is
+// numbered anew: desks doing it at once still give every stay a number of its own.
+void TestBookingRace::copiesAtOnceNumberEveryStayOnce()
+{
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    const qint64 visitor = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    DB_VERIFY(TDBIniFile(db.connection()).WriteString("Reception", "ReceptionDocNumFmt", "{m}{m}{m}/mm/yy"));
+    for (int d = 0; d < kDesks; ++d)
+        for (int slot = 0; slot < kSlots; ++slot) {
+            const QString number = QStringLiteral("%1/06/26").arg(d * kSlots + slot + 1, 3, 10, QLatin1Char('0'));
+            const qint64 key = fx.addDocument("R", number, slotArrival(slot), slotDeparture(slot), {}, visitor);
+            DB_VERIFY(db->exec("UPDATE receptiondocument SET comment = ? WHERE receptiondocumentid = ?", {copySourceComment(d, slot), key}));
+            fx.addDocument("A", number, slotArrival(slot), slotDeparture(slot), {}, visitor);
+        }
+    QStringList lines;
+    DB_VERIFY(lines = runDesks(db.url(), QStringLiteral("copy")));
+    QCOMPARE(lines.size(), kDesks * kSlots);
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(QLatin1String(" copied errors ")) && line.endsWith(QLatin1String(" errors ")), qPrintable(line));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = 'A'").toInt(), 2 * kDesks * kSlots);
+    QCOMPARE(db->scalar("SELECT COUNT(DISTINCT number) FROM receptiondocument WHERE receptiondocumenttype = 'A'").toInt(),
+             2 * kDesks * kSlots);
 }
 
 int main(int argc, char **argv)
