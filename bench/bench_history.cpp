@@ -15,6 +15,7 @@
 // read whole).
 
 #include "BenchDesk.h"
+#include "Clock.h"
 #include "BenchPairs.h"
 #include "BenchReception.h"
 #include "MErrors.h"
@@ -42,6 +43,12 @@ constexpr int kApplyRooms = 50;
 
 const QDateTime kDocNumDate(QDate(2024, 7, 1), QTime(12, 0));
 
+// Both hotels' today: a check of this week starts from the documents around it.
+struct HotelToday {
+    HotelToday() { SetNow(QDateTime(kToday, QTime(9, 0))); }
+    ~HotelToday() { SetNow({}); }
+};
+
 void microseconds(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMicrosecond);
@@ -56,6 +63,7 @@ QString day(const QDate &d)
 
 void roomConflicts(benchmark::State &state, TZConnection &db)
 {
+    const HotelToday today;
     printPlanOnce(db, QStringLiteral("CountRoomConflicts (history)"), RoomConflictsSql(db, 0, kStay, kArrival, kDeparture, kRoom));
     int n = 0;
     for (auto _ : state) {
@@ -69,6 +77,7 @@ void roomConflicts(benchmark::State &state, TZConnection &db)
 // each of its rooms, as Apply does.
 void apply50Rooms(benchmark::State &state, TZConnection &db)
 {
+    const HotelToday today;
     ReceptionDataModule dm(db);
     TTransaction t(db);
     const qint64 id = db.scalar(QStringLiteral("SELECT MAX(receptiondocumentid) + 1 FROM receptiondocument")).toLongLong();

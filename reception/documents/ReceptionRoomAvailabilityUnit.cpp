@@ -1,5 +1,6 @@
 #include "ReceptionRoomAvailabilityUnit.h"
 
+#include "Clock.h"
 #include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "SqlText.h"
@@ -29,21 +30,38 @@ QString instant(const QDateTime &value)
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// The database is told to reach the room rows through their documents: left to itself it
-// may start from every row the room ever had, which grows with the years.
-QString roomRowsHint(TDialect dialect)
+// A count starts from the documents around the period when the period began at most this
+// many days ago: those still there after such a day are the guests in house and the bookings
+// to come. For an older period the documents since it grow with how far back it lies, while a
+// room's own rows grow only with the years, so it starts from the room.
+constexpr int kRecentDays = 31;
+
+// The database is told which way to go: left to itself it may start from every row the room
+// ever had for today's periods, or from every document since an old period.
+void addJoinHints(QString &pattern, TDialect dialect, bool fromRoom)
 {
-    return dialect == TDialect::SQLite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
-                                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+    const bool sqlite = dialect == TDialect::SQLite;
+    QString items, documents;
+    if (!fromRoom) {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+    } else {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
+        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
+    }
+    pattern.insert(pattern.indexOf(QLatin1String("ON rdi.receptiondocumentid")), documents);
+    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), items);
 }
 
 QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, const QString &arrival,
                     const QString &departure, qint32 roomKey)
 {
-    QString pattern = kConflictSql;
-    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), roomRowsHint(dialect));
     // The texts compare as the instants do.
     const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
+    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    QString pattern = kConflictSql;
+    addJoinHints(pattern, dialect, earlier < recent);
     return SqlText::format(pattern, {QString::number(documentKey), QString::number(roomKey),
                                      QString(type).replace(QLatin1Char('\''), QLatin1String("''")), arrival, arrival,
                                      departure, departure, arrival, departure, earlier, later});

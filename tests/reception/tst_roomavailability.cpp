@@ -1,13 +1,14 @@
 // Whether a room is free: other documents of the same type whose period touches or overlaps
 // the current one's hold it; the current document's own rows never count.
 
+#include "Clock.h"
 #include "MErrors.h"
 #include "ReceptionFixture.h"
 #include "ReceptionRoomAvailabilityUnit.h"
-
 #include "SqlText.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,7 @@ private slots:
     void walkChecksEveryRoomOneStatementEach();
     void documentWithoutRoomsRunsNoStatement();
     void checkRunsInsideTheCallersTransaction();
+    void countsAsTheThreeClausesAloneOnRandomBookings_data();
     void countsAsTheThreeClausesAloneOnRandomBookings();
     void invalidDatesAreRefused();
 };
@@ -153,10 +155,28 @@ void TestRoomAvailability::checkRunsInsideTheCallersTransaction()
     });
 }
 
+void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings_data()
+{
+    // The bookings lie in 1-20 June 2024; a period that began over a month before today is
+    // counted from the room's rows, a later one from the documents around it.
+    QTest::addColumn<QDateTime>("today");
+    QTest::addColumn<bool>("fromRoomToo");   // some counts start from the room
+    QTest::addColumn<bool>("fromPeriodToo"); // some start from the period
+    QTest::newRow("some periods over a month old") << QDateTime(QDate(2024, 7, 6), QTime(12, 0)) << true << true;
+    QTest::newRow("all of them recent") << QDateTime(QDate(2024, 6, 10), QTime(12, 0)) << false << true;
+    QTest::newRow("all of them years old") << QDateTime(QDate(2026, 6, 10), QTime(12, 0)) << true << false;
+}
+
 // The count's statement carries bounds that the three overlap clauses imply for stored
-// documents; on random bookings it must count exactly what the clauses alone count.
+// documents, and starts from the period or from the room; on random bookings it must count
+// exactly what the clauses alone count.
 void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
 {
+    QFETCH(QDateTime, today);
+    QFETCH(bool, fromRoomToo);
+    QFETCH(bool, fromPeriodToo);
+    SetNow(today);
+    const auto clock = qScopeGuard([] { SetNow({}); });
     OPEN_TEST_DATABASE(db);
     ReceptionFixture fx(db.connection());
     QRandomGenerator random(20241104); // the same cases every run
@@ -185,7 +205,7 @@ void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
         "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
         "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
         "(arrivaldate >= '%s' AND departuredate <= '%s')) ");
-    int conflicting = 0;
+    int conflicting = 0, startedFromRoom = 0, startedFromPeriod = 0;
     for (int i = 0; i < 300; ++i) {
         // current periods in either order: reversed ones are checked as typed
         const QDateTime a = instant(), d = a.addSecs(6 * 3600 * (random.bounded(17) - 4));
@@ -202,8 +222,13 @@ void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
             QFAIL(qPrintable(QStringLiteral("document %1, %2, %3 to %4, room %5: counted %6, the clauses alone %7")
                                  .arg(doc).arg(type, at, dt).arg(room).arg(found).arg(expected)));
         conflicting += expected > 0;
+        const bool fromRoom = RoomConflictsSql(db.connection(), qint32(doc), type, a, d, qint32(room))
+                                  .contains(QLatin1String("ix_receptiondocumentitem_room_document"));
+        (fromRoom ? startedFromRoom : startedFromPeriod) += 1;
     }
     QVERIFY2(conflicting > 50 && conflicting < 250, "the random cases should mix free and taken rooms");
+    QCOMPARE(startedFromRoom > 0, fromRoomToo);
+    QCOMPARE(startedFromPeriod > 0, fromPeriodToo);
 }
 
 void TestRoomAvailability::invalidDatesAreRefused()
