@@ -74,7 +74,7 @@ std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &colum
     if (!stmt || !query.isForwardOnly())
         return std::nullopt;
     for (int column : columns.source)
-        if (column >= sqlite3_column_count(stmt))
+        if (column < 0 || column >= sqlite3_column_count(stmt))
             return std::nullopt;
     if (!query.next())
         return query.lastError();
