@@ -20,8 +20,8 @@ int compareValues(const QVariant &a, const QVariant &b, TFieldKind kind)
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
     switch (kind) {
-    case TFieldKind::String:
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    case TFieldKind::String: // texts are sorted and located by their collation keys and folded copies
+        break;
     case TFieldKind::Integer:
     case TFieldKind::LargeInt: {
         const qlonglong x = a.toLongLong(), y = b.toLongLong();
@@ -39,7 +39,8 @@ int compareValues(const QVariant &a, const QVariant &b, TFieldKind kind)
             const QDate x = a.toDate(), y = b.toDate();
             return x < y ? -1 : (x > y ? 1 : 0);
         } else {
-            const QDateTime x = a.toDateTime(), y = b.toDateTime();
+            // by the digits: a value kept inside a daylight-saving gap is no local moment
+            const qint64 x = wallClockMs(a.toDateTime()), y = wallClockMs(b.toDateTime());
             return x < y ? -1 : (x > y ? 1 : 0);
         }
     }

@@ -87,6 +87,7 @@ private slots:
     void valuesFromCodeAreCheckedAtTheField_data();
     void valuesFromCodeAreCheckedAtTheField();
     void storedDateTimeInADaylightSavingGapStaysReadable();
+    void dateTimesInADaylightSavingGapSortByTheirDigits();
     void fastRowReadersAgreeWithTheDriver_data();
     void fastRowReadersAgreeWithTheDriver();
     void errorPartWayThroughTheRowsFailsTheOpen();
@@ -775,6 +776,29 @@ void TestDataSet::storedDateTimeInADaylightSavingGapStaysReadable()
     DB_VERIFY(arrival.SetValue(QDateTime(QDate(2024, 3, 31), QTime(2, 10))));
     DB_VERIFY(docs.Post());
     QCOMPARE(db->scalar(stored).toString(), QStringLiteral("2024-03-31 02:10:00"));
+}
+
+void TestDataSet::dateTimesInADaylightSavingGapSortByTheirDigits()
+{
+    // 02:30 does not exist here that night; on the wall clock it still lies between 01:30 and 03:15.
+    const LocalTimeZone zone("Europe/Belgrade");
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('Ana', 'Ilić')"));
+    for (const char *row : {"('1', '2024-03-31 03:15:00')", "('2', '2024-03-31 02:30:00')", "('3', '2024-03-31 01:30:00')"})
+        DB_VERIFY(db->exec(QStringLiteral("INSERT INTO receptiondocument (number, arrivaldate, receptiondocumenttype, "
+                                          "receptionvisitorid, departuredate) VALUES %1")
+                               .arg(QString::fromLatin1(row).replace(")", ", 'R', 1, '2024-04-02 10:00:00')"))));
+    TZQuery docs;
+    docs.SetConnection(&db.connection());
+    docs.SetSQL("SELECT number, arrivaldate FROM receptiondocument ORDER BY number");
+    docs.AddField("number", TFieldKind::String, 30);
+    docs.AddField("arrivaldate", TFieldKind::DateTime);
+    DB_VERIFY(docs.Open());
+    DB_VERIFY(docs.SetSortedFields("arrivaldate"));
+    QCOMPARE(walk(docs, "number"), QStringList({"3", "2", "1"}));
+    DB_VERIFY(docs.SetSortedFields("arrivaldate DESC"));
+    QCOMPARE(walk(docs, "number"), QStringList({"1", "2", "3"}));
 }
 
 void TestDataSet::fastRowReadersAgreeWithTheDriver_data()
