@@ -183,7 +183,6 @@ bool backupSqlite(TZConnection &connection, const QString &target, const TBackup
     const QString part = target + QStringLiteral(".part");
     removeDatabaseFiles(part);
     StagedFile cleanup{part};
-    bool done = false;
     {
         RawDatabase copy(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // One read transaction on the source for the whole copy: in WAL mode the other
@@ -224,14 +223,11 @@ bool backupSqlite(TZConnection &connection, const QString &target, const TBackup
         QString reason;
         if (!queryColumn(copy.handle(), "PRAGMA quick_check", rows, reason) || rows.value(0) != QLatin1String("ok"))
             throw EMError(tr("Rezervna kopija nije uspela: provera kopije javlja \"%1\".").arg(reason.isEmpty() ? rows.value(0) : reason));
-        done = true;
     }
-    if (done) {
-        removeDatabaseFiles(target);
-        if (!QFile::rename(part, target))
-            throw EMError(tr("Kopija ne može da se upiše u \"%1\".").arg(QDir::toNativeSeparators(target)));
-    }
-    return done;
+    removeDatabaseFiles(target);
+    if (!QFile::rename(part, target))
+        throw EMError(tr("Kopija ne može da se upiše u \"%1\".").arg(QDir::toNativeSeparators(target)));
+    return true;
 }
 
 // An option file value, quoted so that any character of a password survives.

@@ -16,14 +16,10 @@
 
 namespace {
 
-template <typename Handle>
-Handle handleOf(const QSqlQuery &query, const char *name, const char *alias)
+QVariant resultHandle(const QSqlQuery &query)
 {
     const QSqlResult *result = query.result();
-    const QVariant handle = result ? result->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), name) != 0 && qstrcmp(handle.typeName(), alias) != 0))
-        return nullptr;
-    return *static_cast<const Handle *>(handle.constData());
+    return result ? result->handle() : QVariant();
 }
 
 QString utf8(const char *text, qsizetype size)
@@ -70,7 +66,7 @@ QVariant sqliteValue(sqlite3_stmt *stmt, int column, TFieldKind kind)
 std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &columns,
                                      QList<QVariant> &values)
 {
-    sqlite3_stmt *stmt = handleOf<sqlite3_stmt *>(query, "sqlite3_stmt*", "sqlite3_stmt *");
+    sqlite3_stmt *stmt = nativeHandle<sqlite3_stmt *>(resultHandle(query), {"sqlite3_stmt*", "sqlite3_stmt *"});
     if (!stmt || !query.isForwardOnly())
         return std::nullopt;
     for (int column : columns.source)
@@ -206,7 +202,7 @@ QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type,
 std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &columns,
                                     QList<QVariant> &values)
 {
-    MYSQL_RES *result = handleOf<MYSQL_RES *>(query, "MYSQL_RES*", "st_mysql_res*");
+    MYSQL_RES *result = nativeHandle<MYSQL_RES *>(resultHandle(query), {"MYSQL_RES*", "st_mysql_res*"});
     // Only a stored text-protocol result holds the rows: a prepared statement's handle is its
     // metadata, which has none (and says so in its row count).
     if (!result || query.size() <= 0 || mysql_num_rows(result) != my_ulonglong(query.size()))

@@ -22,13 +22,11 @@ public:
     enum class Kind { Other, StillReferenced, MissingReference, Duplicate, Unreachable, Busy };
 
     EDatabaseError(const QString &message, const QString &statement, const QString &driverText = {},
-                   Kind kind = Kind::Other, const QString &nativeCode = {})
-        : EMError(message), m_driverMessage(driverText), m_statement(statement), m_nativeCode(nativeCode), m_kind(kind) {}
+                   Kind kind = Kind::Other)
+        : EMError(message), m_driverMessage(driverText), m_statement(statement), m_kind(kind) {}
     QString driverMessage() const { return m_driverMessage; }
     QString statement() const { return m_statement; }
     Kind kind() const { return m_kind; }
-    // The database's own error number ("1213", "5"), or empty: lets a caller retry a deadlock.
-    QString nativeCode() const { return m_nativeCode; }
     // The driver's text and the statement, for a details box.
     QString details() const
     {
@@ -40,7 +38,6 @@ public:
 private:
     QString m_driverMessage;
     QString m_statement;
-    QString m_nativeCode;
     Kind m_kind;
 };
 

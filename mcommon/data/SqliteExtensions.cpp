@@ -1,4 +1,5 @@
 #include "SqliteExtensions.h"
+#include "VariantPeek.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -302,10 +303,7 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
+    return nativeHandle<sqlite3 *>(db.driver() ? db.driver()->handle() : QVariant(), {"sqlite3*"});
 }
 
 bool registerSqliteExtensions(QSqlDatabase &db)

@@ -89,18 +89,24 @@ void TCustomDM::CommonBeforeDelete(TDataSet &)
     // No declared relations to check: the database's foreign keys refuse a row still referred to.
 }
 
+QHash<QString, QString> TCustomDM::ParseOverrides(const TTableInfo &table, const TStringArr &overrides) const
+{
+    QHash<QString, QString> replaced;
+    for (const QString &o : overrides) {
+        const auto [column, value] = columnValue(o, table);
+        if (column == table.keyColumn)
+            throw EDataSetError(tr("Ključ \"%1\" dodeljuje baza.").arg(column));
+        replaced.insert(column, value);
+    }
+    return replaced;
+}
+
 int TCustomDM::CopyDataSet(const QString &table, const QString &condition, const TStringArr &overrides, const QString &)
 {
     TZConnection &conn = connection();
     const TTableInfo &info = conn.tableInfo(table);
     const auto [whereColumn, whereValue] = columnValue(condition, info);
-    QHash<QString, QString> replaced;
-    for (const QString &o : overrides) {
-        const auto [column, value] = columnValue(o, info);
-        if (column == info.keyColumn)
-            throw EDataSetError(tr("Ključ \"%1\" dodeljuje baza.").arg(column));
-        replaced.insert(column, value);
-    }
+    const QHash<QString, QString> replaced = ParseOverrides(info, overrides);
     QStringList targets, sources;
     QVariantList values;
     for (const QString &column : info.columns) {

@@ -5,6 +5,7 @@
 #include "TDataSet.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class TZConnection;
+struct TTableInfo;
 
 using TStringArr = QStringList; // "column=value" entries
 using TFieldTest = std::function<bool(TField &)>;
@@ -63,6 +65,11 @@ public:
     // Inserts anew each row of table that condition ("column=value") selects, with a new key
     // and each "column=value" override applied. Values are bound, never spliced into SQL.
     int CopyDataSet(const QString &table, const QString &condition, const TStringArr &overrides, const QString &reserved);
+    // "column=value" overrides by the table's spelling of each column; a key column is refused,
+    // the database assigns it. Throws EDataSetError for an entry that names no column.
+    QHash<QString, QString> ParseOverrides(const TTableInfo &table, const TStringArr &overrides) const;
+    // The connection, or EDatabaseError when the module has none.
+    TZConnection &connection() const;
     qint32 GetLastInsertID();
     // The distinct values the column holds in the table, sorted, into list.
     void GetFieldValues(const QString &column, const QString &table, QStringList &list, bool clearList,
@@ -85,6 +92,5 @@ protected:
     std::unique_ptr<TValidator> m_validator;
 
 private:
-    TZConnection &connection() const;
     QPointer<TZConnection> m_connection;
 };

@@ -1,8 +1,11 @@
 #include "TZConnection.h"
 
+#include "VariantPeek.h"
+
 #include "MErrors.h"
 #include "SqliteExtensions.h"
 #include "TField.h"
+#include "VariantPeek.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -303,9 +306,7 @@ void TZConnection::openMySql(const QString &rest)
                              {}, driverTextOf(error), kind);
     }
     // Qt turns stacked statements on for stored procedures; the module runs one statement at a time.
-    const QVariant handle = db.driver()->handle();
-    const bool isMysql = handle.isValid() && (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0);
-    MYSQL *mysql = isMysql ? *static_cast<MYSQL *const *>(handle.constData()) : nullptr;
+    MYSQL *mysql = nativeHandle<MYSQL *>(db.driver()->handle(), {"MYSQL*", "st_mysql*"});
     if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
         throw EDatabaseError(tr("Veza sa bazom nije uspela."), {},
                              mysql ? QString::fromUtf8(mysql_error(mysql)) : QStringLiteral("no MySQL handle"));
@@ -358,18 +359,14 @@ void TZConnection::markLost()
     emit connectedChanged(false);
 }
 
-void TZConnection::fail(const QSqlError &error, const QString &statement)
+void TZConnection::raise(const QSqlError &error, const QString &statement)
 {
     const EDatabaseError::Kind kind = kindOf(error, m_dialect, statement);
     if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
         markLost();
-    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind, error.nativeErrorCode());
+    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind);
 }
 
-void TZConnection::raise(const QSqlError &error, const QString &statement)
-{
-    fail(error, statement);
-}
 
 bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
@@ -399,9 +396,9 @@ void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVarian
         query.setForwardOnly(forwardOnly);
         if (run(query, sql, values))
             return;
-        fail(query.lastError(), sql);
+        raise(query.lastError(), sql);
     }
-    fail(error, sql);
+    raise(error, sql);
 }
 
 QSqlQuery TZConnection::exec(const QString &sql, const QVariantList &values)

@@ -85,7 +85,6 @@ private:
     void openSqlite(const QString &path);
     void openMySql(const QString &rest);
     void prepareSqlite();
-    [[noreturn]] void fail(const QSqlError &error, const QString &statement);
     void markLost();
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 

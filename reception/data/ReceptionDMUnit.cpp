@@ -344,9 +344,7 @@ bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &numb
 
 qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
 {
-    TZConnection *conn = ZConnection();
-    if (!conn)
-        throw EDatabaseError(tr("Modul podataka nema vezu sa bazom."), {});
+    TZConnection *conn = &connection();
     // One booking: the new document numbers its type and holds the rooms like any other store,
     // so a copy can neither double-book a room nor store what a post would refuse.
     qint32 newId = 0;
@@ -357,20 +355,13 @@ qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &
         if (!source.next())
             return false; // no such document: nothing is copied
         QHash<QString, QVariant> row;
-        bool numberGiven = false;
         for (const QString &column : info.columns)
             row.insert(column, source.value(column));
         source.finish();
-        for (const QString &entry : overrides) {
-            const qsizetype eq = entry.indexOf(QLatin1Char('='));
-            const QString column = eq < 0 ? QString() : info.column(entry.left(eq).trimmed());
-            if (column.isEmpty())
-                throw EDataSetError(tr("\"%1\" ne navodi kolonu tabele \"%2\".").arg(entry, info.name));
-            if (column == info.keyColumn)
-                throw EDataSetError(tr("Ključ \"%1\" dodeljuje baza.").arg(column));
-            row.insert(column, entry.mid(eq + 1));
-            numberGiven = numberGiven || column == info.column(QStringLiteral("number"));
-        }
+        const QHash<QString, QString> replaced = ParseOverrides(info, overrides);
+        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
+            row.insert(it.key(), it.value());
+        const bool numberGiven = replaced.contains(info.column(QStringLiteral("number")));
         // Values as the documents dataset would hold them, checked as its post checks them.
         for (TField *field : ReceptionDocumentZQ->Fields())
             if (const QString column = info.column(field->FieldName()); !column.isEmpty() && column != info.keyColumn)

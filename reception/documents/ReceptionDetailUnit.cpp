@@ -33,10 +33,7 @@ TZQuery &rooms()
 
 TZConnection &connection()
 {
-    TZConnection *conn = ReceptionDM->ZConnection();
-    if (!conn)
-        throw EDatabaseError(QStringLiteral("Modul podataka nema vezu sa bazom."), {});
-    return *conn;
+    return ReceptionDM->connection();
 }
 
 QLabel *label(QWidget *parent, const char *name, const char *caption, int left, int top)

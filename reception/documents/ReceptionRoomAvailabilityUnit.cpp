@@ -115,17 +115,17 @@ bool CheckRoomsDate()
     if (!hasPeriod(dm) && !dm.ReceptionDocumentItemZQ->IsEmpty())
         return false;
     bool result = true;
-    const QString arrival = instant(dm.ReceptionDocumentZQarrivaldate->AsDateTime());
-    const QString departure = instant(dm.ReceptionDocumentZQdeparturedate->AsDateTime());
     TZQuery query;
     query.SetConnection(dm.ZConnection());
     // The walk moves the rooms' own cursor, so the editor's room grid follows it.
     TZQuery &rooms = *dm.ReceptionDocumentItemZQ;
     rooms.First();
     while (!rooms.Eof()) {
-        const int count = runCount(query, conflictSql(dm.ZConnection()->dialect(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
-                                                      dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), arrival,
-                                                      departure, dm.ReceptionDocumentItemZQreceptionroomid->AsInteger()));
+        const int count = runCount(query, RoomConflictsSql(*dm.ZConnection(), dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(),
+                                                           dm.ReceptionDocumentZQreceptiondocumenttype->AsString(),
+                                                           dm.ReceptionDocumentZQarrivaldate->AsDateTime(),
+                                                           dm.ReceptionDocumentZQdeparturedate->AsDateTime(),
+                                                           dm.ReceptionDocumentItemZQreceptionroomid->AsInteger()));
         if (count > 0)
             result = false;
         rooms.Next();

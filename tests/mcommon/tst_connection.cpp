@@ -273,7 +273,7 @@ void TestConnection::schemaSortsAnEarlierFilesTextIndexesAgain()
         QSqlDatabase earlier = QSqlDatabase::addDatabase("QSQLITE", "earlier");
         earlier.setDatabaseName(path);
         QVERIFY(earlier.open());
-        sqlite3 *h = *static_cast<sqlite3 *const *>(earlier.driver()->handle().constData());
+        sqlite3 *h = sqliteHandle(earlier);
         QCOMPARE(sqlite3_create_collation(h, "UNICODE_CI", SQLITE_UTF8, nullptr, reversedBytes), SQLITE_OK);
         QSqlQuery q(earlier);
         QVERIFY(q.exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101'), (1, '102'), (1, '103')"));

@@ -70,8 +70,8 @@ void TestServerRestart::cleanupTestCase()
 void TestServerRestart::init()
 {
     auto admin = openDesk();
-    admin->exec("DROP TABLE IF EXISTS receptionroomprice, receptionroomattribute, receptiondocumentitem, receptiondocument, "
-                "receptionroom, receptionvisitor, settings, user");
+    admin->exec("DROP TABLE IF EXISTS receptionroomlock, receptionnumberlock, receptionroomprice, receptionroomattribute, "
+                "receptiondocumentitem, receptiondocument, receptionroom, receptionvisitor, settings, user");
     ensureSchema(*admin);
     admin->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')");
 }

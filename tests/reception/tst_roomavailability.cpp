@@ -27,6 +27,7 @@ private slots:
     void ownRowsAndOrphanRowsNeverCount();
     void checkUsesTheUnsavedDatesOfTheCurrentDocument();
     void walkChecksEveryRoomOneStatementEach();
+    void documentWithoutRoomsRunsNoStatement_data();
     void documentWithoutRoomsRunsNoStatement();
     void checkRunsInsideTheCallersTransaction();
     void countsAsTheThreeClausesAloneOnRandomBookings_data();
@@ -126,18 +127,33 @@ void TestRoomAvailability::walkChecksEveryRoomOneStatementEach()
     QCOMPARE(dm.ReceptionDocumentItemZQ->RecNo(), 3);
 }
 
+void TestRoomAvailability::documentWithoutRoomsRunsNoStatement_data()
+{
+    QTest::addColumn<bool>("datesCleared");
+    QTest::newRow("the new document's dates") << false;
+    // nothing to check: the post's own required check speaks of the dates
+    QTest::newRow("dates cleared") << true;
+}
+
 void TestRoomAvailability::documentWithoutRoomsRunsNoStatement()
 {
+    QFETCH(bool, datesCleared);
     OPEN_TEST_DATABASE(db);
     ReceptionFixture fx(db.connection());
     TReceptionDM &dm = fx.dm();
     DB_VERIFY(dm.ReceptionDocumentZQ->Open());
     DB_VERIFY(dm.ReceptionDocumentZQ->Append());
     dm.ReceptionDocumentZQreceptiondocumenttype->SetValue("R");
+    if (datesCleared) {
+        dm.ReceptionDocumentZQarrivaldate->Clear();
+        dm.ReceptionDocumentZQdeparturedate->Clear();
+    }
     dm.ReceptionDocumentItemZQ->ParamByName("idreceptiondocument").SetAsInteger(-1);
     DB_VERIFY(dm.ReceptionDocumentItemZQ->Open());
     const quint64 before = db->statementsRun();
-    QVERIFY(CheckRoomsDate());
+    bool free = false;
+    DB_VERIFY(free = CheckRoomsDate());
+    QVERIFY(free);
     QCOMPARE(db->statementsRun(), before);
 }
 
