@@ -40,6 +40,11 @@ using BenchBody = std::function<void(benchmark::State &, TZConnection &)>;
 // Extra settings for both members of a pair (Args, Iterations, ...); real time and
 // milliseconds are already set.
 using BenchConfigure = std::function<void(benchmark::internal::Benchmark *)>;
+// The configure for pairs that take less than a millisecond.
+inline void microseconds(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond);
+}
 
 struct BenchPair {
     std::string name;

@@ -24,7 +24,6 @@
 #include "ReceptionDMUnit.h"
 #include "ReceptionDetailUnit.h"
 #include "ReceptionRoomAvailabilityUnit.h"
-#include "Schema.h"
 #include "TZConnection.h"
 
 #include <QApplication>
@@ -136,7 +135,6 @@ struct RaceDocument {
 // Every desk's documents: one per (room, period), in the order the desks try them.
 std::vector<std::vector<RaceDocument>> raceDocuments(TZConnection &db)
 {
-    ensureSchema(db); // a kept database may predate the lock tables
     std::vector<std::vector<RaceDocument>> desks(kRaceDesks);
     TTransaction tx(db);
     for (int d = 0; d < kRaceDesks; ++d)
@@ -280,11 +278,6 @@ void bookingRace(benchmark::State &state, TZConnection &db)
 void bookingRaceUnlocked(benchmark::State &state, TZConnection &db)
 {
     race(state, db, false);
-}
-
-void microseconds(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMicrosecond);
 }
 
 void rounds(benchmark::internal::Benchmark *b)

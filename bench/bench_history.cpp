@@ -22,6 +22,7 @@
 #include "ReceptionDMUnit.h"
 #include "ReceptionNavigatorUnit.h"
 #include "ReceptionRoomAvailabilityUnit.h"
+#include "ReceptionScheduleUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
 #include "TValueListEditor.h"
@@ -48,11 +49,6 @@ struct HotelToday {
     HotelToday() { SetNow(QDateTime(kToday, QTime(9, 0))); }
     ~HotelToday() { SetNow({}); }
 };
-
-void microseconds(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMicrosecond);
-}
 
 QString day(const QDate &d)
 {
@@ -240,36 +236,11 @@ void searchVisitor(benchmark::State &state, TZConnection &db)
                  {"visitorlastname", QStringLiteral("Ilić")}});
 }
 
-// The schedule's statement, cut where its condition goes.
-const QString kScheduleSelect = QStringLiteral(
-    "SELECT DISTINCT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
-    "CONCAT(rv.firstname,' ',rv.lastname) AS VisitorName  FROM receptiondocumentitem AS rdi LEFT JOIN "
-    "receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid LEFT JOIN receptionroom AS "
-    "rr ON rdi.receptionroomid = rr.receptionroomid   LEFT JOIN receptionvisitor AS rv ON "
-    "rv.receptionvisitorid = rd.receptionvisitorid WHERE ");
-const QString kScheduleCondition = QStringLiteral(
-    "((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s'))");
-const QString kScheduleOrder = QStringLiteral(" ORDER BY rr.number, rd.arrivaldate");
-
-// SQLite (3.40) keeps the rooms as the outer table while the condition is only an OR, and so
-// reads every room row ever booked. Bounds that the OR implies for stored documents (arrived by
-// the last day, departed no earlier than the first) let it start from the documents: the
-// statement the schedule should run. The plan of the bare one is printed for comparison.
-QString scheduleSql(const QString &from, const QString &to, bool implied)
-{
-    const QString condition = SqlText::format(kScheduleCondition, {from, to, from, to});
-    if (!implied)
-        return kScheduleSelect + condition + kScheduleOrder;
-    return kScheduleSelect + QLatin1Char('(') + condition + QLatin1Char(')')
-        + SqlText::format(QStringLiteral(" AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s'"), {to, from})
-        + kScheduleOrder;
-}
-
+// The statement the schedule runs for this week.
 void schedule(benchmark::State &state, TZConnection &db)
 {
-    const QString from = day(kToday) + QStringLiteral(" 00:00:00"), to = day(kToday.addDays(6)) + QStringLiteral(" 23:59:59");
-    printPlanOnce(db, QStringLiteral("the schedule, as its form has it"), scheduleSql(from, to, false));
-    fetchAll(state, db, QStringLiteral("the schedule, with the implied bounds"), scheduleSql(from, to, true));
+    fetchAll(state, db, QStringLiteral("the schedule"),
+             TReceptionScheduleForm::ScheduleSql(QDateTime(kToday, QTime(0, 0)), QDateTime(kToday.addDays(6), QTime(0, 0))));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void runProcess(benchmark::State &state, const QString &program, const QStringLi
         process.setProcessEnvironment(env);
         process.start(program, arguments);
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(process.readAll()))));
+            state.SkipWithError(qPrintable(QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(process.readAllStandardError()))));
             return;
         }
         if (!expected.isEmpty() && !process.readAllStandardOutput().contains(expected)) {

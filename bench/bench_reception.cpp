@@ -159,11 +159,6 @@ void roomConflictsBaseline(benchmark::State &state, TZConnection &db)
     selectOne(state, db);
 }
 
-void microseconds(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMicrosecond);
-}
-
 } // namespace
 
 MORVANE_BENCH_PAIR(BM_GetReceptionDocNum, kMillionDocuments, docNumYear, docNumYearBaseline, microseconds);

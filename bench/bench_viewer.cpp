@@ -15,7 +15,6 @@
 #include "MErrors.h"
 #include "ReceptionDMUnit.h"
 #include "ReceptionViewerUnit.h"
-#include "Schema.h"
 #include "TActionList.h"
 #include "TZConnection.h"
 
@@ -27,16 +26,9 @@ const QDateTime kWednesday(QDate(2022, 7, 13), QTime(12, 0));
 
 // The data module on the bench database and the clock on kWednesday for one run; guarded
 // failures end the run as errors instead of opening a box.
-// A reused database gets the indexes of this version, as a desk's would.
-TZConnection &withSchema(TZConnection &db)
-{
-    ensureSchema(db);
-    return db;
-}
-
 class ListDesk : public BenchDesk {
 public:
-    explicit ListDesk(TZConnection &db) : BenchDesk(withSchema(db)) { SetNow(kWednesday); }
+    explicit ListDesk(TZConnection &db) : BenchDesk(db) { SetNow(kWednesday); }
     ~ListDesk() { SetNow({}); }
 };
 

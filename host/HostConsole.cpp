@@ -245,10 +245,6 @@ TZConnection *TConsoleWindow::Connection() const
     return m_console && m_console->Security() ? m_console->Security()->GetConnection() : nullptr;
 }
 
-QString TConsoleWindow::DataFolder()
-{
-    return HostConfig::DataFolder();
-}
 
 void TConsoleWindow::UpdateStatus()
 {

@@ -3,8 +3,8 @@
 // window with one page per snap-in.
 //
 // For tools that add to the program: TConsoleWindow::AddFileMenuAction() puts an action into
-// the "Datoteka" menu above "Izlaz"; Connection() and DataFolder() reach the Security
-// module's connection and the folder of the embedded database.
+// the "Datoteka" menu above "Izlaz"; Connection() reaches the Security module's connection
+// (HostConfig::DataFolder() is the folder of the embedded database).
 
 #include "MSnapins.h"
 
@@ -74,7 +74,6 @@ public:
 
     void AddFileMenuAction(QAction *action);
     TZConnection *Connection() const;
-    static QString DataFolder();
     void UpdateStatus();
 
     void PrintActionExecute();

@@ -74,8 +74,7 @@ QString THostPackages::Load(const QString &path, const std::shared_ptr<IConsole>
     if (!error.isEmpty()) {
         package.snapin.reset();
         package.factory.reset();
-        if (package.finalize)
-            Guard([&] { package.finalize(); });
+        Guard([&] { package.finalize(); });
         return error;
     }
     m_packages.push_back(std::move(package));

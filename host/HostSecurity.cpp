@@ -98,16 +98,21 @@ bool THostSecurityModule::NeedsDatabasePassword() const
     return server && !qEnvironmentVariableIsSet("MORVANE_DB_PASSWORD");
 }
 
+void THostSecurityModule::connect(const QString &password)
+{
+    if (m_connection->Connected())
+        return;
+    const QString url = m_connection->url();
+    if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:"))
+        QDir().mkpath(QFileInfo(url.mid(9)).absolutePath()); // the first start makes the data folder
+    if (!password.isEmpty())
+        m_connection->setPassword(password);
+    m_connection->Connect();
+}
+
 void THostSecurityModule::OpenDatabase(const QString &password)
 {
-    if (!m_connection->Connected()) {
-        const QString url = m_connection->url();
-        if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:"))
-            QDir().mkpath(QFileInfo(url.mid(9)).absolutePath()); // the first start makes the data folder
-        if (!password.isEmpty())
-            m_connection->setPassword(password);
-        m_connection->Connect();
-    }
+    connect(password);
     ensureSchema(*m_connection);
     if (OnDatabaseOpened)
         OnDatabaseOpened(*m_connection);
@@ -180,19 +185,17 @@ bool THostSecurityModule::RunFirstUser()
 bool THostSecurityModule::Login()
 {
     bool askDatabasePassword = NeedsDatabasePassword();
-    bool opened = false;
     if (askDatabasePassword) {
         // A server that lets this account in without a password (a local socket) asks nothing.
+        // Only the connect is tried: a failure after it is the database's and is reported.
         try {
-            OpenDatabase();
-            opened = true;
+            connect();
             askDatabasePassword = false;
         } catch (const EMError &) {
         }
     }
     if (!askDatabasePassword) {
-        if (!opened)
-            OpenDatabase();
+        OpenDatabase();
         if (!HasUsers())
             return RunFirstUser();
     }

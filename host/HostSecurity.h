@@ -58,6 +58,7 @@ protected:
     bool Implements(const QUuid &iid) const override { return iid == ISecurityModule::IID; }
 
 private:
+    void connect(const QString &password = {}); // unless connected; makes the SQLite file's folder
     bool RunFirstUser();
 
     std::unique_ptr<TZConnection> m_connection;

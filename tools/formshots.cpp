@@ -138,14 +138,17 @@ int main(int argc, char **argv)
          }},
     };
     QTextStream log(stdout);
+    const auto save = [&](QWidget *widget, const char *name) {
+        widget->show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
+        widget->grab().save(file);
+        log << file << '\n';
+    };
     for (const Shot &shot : shots) {
         std::unique_ptr<QWidget> widget(shot.make());
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
-        widget->show();
-        QApplication::processEvents();
-        const QString file = QDir(out).filePath(QLatin1String(shot.name) + QStringLiteral(".png"));
-        widget->grab().save(file);
-        log << file << '\n';
+        save(widget.get(), shot.name);
     }
     ReceptionDM->ReceptionRoomZQ->Cancel();
     // The general error box of a database refusal (a room still in a document), details open.
@@ -153,10 +156,7 @@ int main(int argc, char **argv)
         for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
             if (b->text() == QStringLiteral("Prikaži detalje..."))
                 b->click();
-        QApplication::processEvents();
-        const QString file = QDir(out).filePath(QStringLiteral("database-error.png"));
-        form->grab().save(file);
-        log << file << '\n';
+        save(form, "database-error");
         form->reject();
     });
     Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
@@ -173,13 +173,6 @@ int main(int argc, char **argv)
     THostApplication host(hostOptions);
     if (!host.Start())
         return 1;
-    const auto save = [&](QWidget *widget, const char *name) {
-        widget->show();
-        QApplication::processEvents();
-        const QString file = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
-        widget->grab().save(file);
-        log << file << '\n';
-    };
     if (auto *week = host.Window()->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("ThisWeekAction")))
         week->Execute(); // the list with rows in it
     save(host.Window(), "console");

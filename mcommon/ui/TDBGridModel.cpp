@@ -326,7 +326,7 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= ColumnCount())
             return {};
-        // the tip shows a title that a given narrow width cuts
+        // every title is its own tip too: some given widths cut it
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return Column(section).Title();
         if (role == Qt::TextAlignmentRole)

@@ -280,8 +280,6 @@ void TZColorStringGrid::paintCell(QPainter &painter, int col, int row, const QRe
         OnDrawCell(*this, col, row, rect, state);
     }
     canvas.PaintBackground();
-    if (canvas.Touched())
-        m_penStyle = nullptr;
     if (DefaultDrawing)
         drawText();
 }

@@ -67,14 +67,6 @@ public:
         m_pending = false;
         m_painter.fillRect(rect, Brush);
     }
-    // For more than fills; the grid then sets its pen and font anew.
-    QPainter &Painter()
-    {
-        PaintBackground();
-        m_touched = true;
-        return m_painter;
-    }
-    bool Touched() const { return m_touched; }
     void PaintBackground()
     {
         if (m_pending)
@@ -87,7 +79,6 @@ private:
     QRect m_cell;
     QColor m_background;
     bool m_pending;
-    bool m_touched = false;
 };
 
 class TZColorStringGrid : public QAbstractScrollArea {

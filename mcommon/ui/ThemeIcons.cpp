@@ -38,14 +38,15 @@ void useInstalledTheme()
 
 bool HasThemeIcon(const QString &name)
 {
-    useInstalledTheme();
-    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
-        return false;
-    // A theme of SVG files without the SVG icon engine names icons it cannot draw.
-    return !QIcon::fromTheme(name).pixmap(QSize(16, 16)).isNull();
+    return !ThemeIcon(name, QIcon()).isNull();
 }
 
 QIcon ThemeIcon(const QString &name, const QIcon &fallback)
 {
-    return HasThemeIcon(name) ? QIcon::fromTheme(name) : fallback;
+    useInstalledTheme();
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return fallback;
+    // A theme of SVG files without the SVG icon engine names icons it cannot draw.
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.pixmap(QSize(16, 16)).isNull() ? fallback : icon;
 }

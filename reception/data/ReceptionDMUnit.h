@@ -106,7 +106,7 @@ public:
     QString ReceptionChangeSQLCondition(const QString &condition) const;
     void LoadOptions();
     void SaveOptions();
-    // Never a number already stored for the type.
+    // Never a number already stored for the type, unless the pattern shows no counter.
     QString GetReceptionDocNum(const QString &type, const QDateTime &date);
     // Another document of the type (any but exceptDocumentId) holds the number.
     bool ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId);

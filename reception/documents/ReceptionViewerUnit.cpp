@@ -298,9 +298,8 @@ void TReceptionViewerForm::DBGDrawColumnCell(QPainter &painter, const QRect &rec
 
 void TReceptionViewerForm::TodayActionExecute()
 {
-    const QDateTime from = Now();
-    const QDateTime to = Now();
-    FilterByPeriod(from, to);
+    const QDateTime now = Now(); // once: a click at midnight filters one day
+    FilterByPeriod(now, now);
 }
 
 void TReceptionViewerForm::ThisWeekActionExecute()

@@ -5,6 +5,7 @@
 //
 // The test starts copies of its own executable as the desks (MORVANE_RACE_DESK set).
 
+#include "ApplicationLocale.h"
 #include "CommonStrings.h"
 #include "MErrors.h"
 #include "ReceptionBookingUnit.h"
@@ -364,6 +365,8 @@ void TestBookingRace::copiesAtOnceNumberEveryStayOnce()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    SetupApplicationLocale(); // the desks too run as the program does
     if (qEnvironmentVariableIsSet(kDeskVariable)) {
         const QStringList a = qEnvironmentVariable(kDeskVariable).split('\t');
         try {

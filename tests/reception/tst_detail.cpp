@@ -15,6 +15,7 @@
 #include "TActionList.h"
 #include "TDBEdit.h"
 #include "TDBGrid.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
@@ -800,5 +801,5 @@ void TestDetail::clerkAddsAReservationAndTurnsItIntoAStay()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestDetail)
+MORVANE_UI_TEST_MAIN(TestDetail)
 #include "tst_detail.moc"
