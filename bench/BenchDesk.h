@@ -5,7 +5,7 @@
 
 #include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
+#include "data/ReceptionDMUnit.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "BenchReception.h"
 
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
+#include "data/ReceptionDMUnit.h"
 #include "TDBIniFile.h"
 #include "TZConnection.h"
 

@@ -20,10 +20,10 @@
 #include "BenchPairs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionBookingUnit.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionDetailUnit.h"
-#include "ReceptionRoomAvailabilityUnit.h"
+#include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "TZConnection.h"
 
 #include <QApplication>

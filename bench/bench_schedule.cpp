@@ -15,7 +15,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "MErrors.h"
-#include "ReceptionScheduleUnit.h"
+#include "schedule/ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
 #include "TZConnection.h"
 

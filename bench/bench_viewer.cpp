@@ -13,8 +13,8 @@
 #include "Clock.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionViewerUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionViewerUnit.h"
 #include "TActionList.h"
 #include "TZConnection.h"
 

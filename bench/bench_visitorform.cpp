@@ -14,8 +14,8 @@
 #include "BenchPairs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionVisitorUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
 #include "TZConnection.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "ReceptionCatalogueShared.h"
+#include "catalogues/ReceptionCatalogueShared.h"
 
 #include "CommonStrings.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
-#include "ReceptionRegistration.h"
+#include "snapin/ReceptionRegistration.h"
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TDataSet.h"

@@ -2,7 +2,7 @@
 // The catalogue of rooms: the rooms grid with a record navigator, the attributes of the current
 // room, and printing. GetRoom shows the same form as the room picker of the document editor.
 
-#include "ReceptionCatalogueShared.h"
+#include "catalogues/ReceptionCatalogueShared.h"
 
 class QPushButton;
 class TDBGrid;

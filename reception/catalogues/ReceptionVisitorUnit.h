@@ -3,7 +3,7 @@
 // last name and personal code, and printing. GetVisitor shows the same form as the visitor
 // picker of the document editor.
 
-#include "ReceptionCatalogueShared.h"
+#include "catalogues/ReceptionCatalogueShared.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "ReceptionBookingUnit.h"
+#include "data/ReceptionBookingUnit.h"
 
 #include "TZConnection.h"
 

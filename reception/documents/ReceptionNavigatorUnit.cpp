@@ -1,4 +1,4 @@
-#include "ReceptionNavigatorUnit.h"
+#include "documents/ReceptionNavigatorUnit.h"
 
 #include "SqlText.h"
 #include "SqliteExtensions.h"
@@ -10,8 +10,8 @@
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionResourceString.h"
+#include "data/ReceptionDMUnit.h"
+#include "snapin/ReceptionResourceString.h"
 #include "TValueListEditor.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "ReceptionRoomAvailabilityUnit.h"
+#include "documents/ReceptionRoomAvailabilityUnit.h"
 
 #include "Clock.h"
 #include "MErrors.h"
-#include "ReceptionDMUnit.h"
+#include "data/ReceptionDMUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
 #include "TZQuery.h"

@@ -1,7 +1,7 @@
-#include "ReceptionOptionsTabUnit.h"
+#include "options/ReceptionOptionsTabUnit.h"
 
 #include "Fonts.h"
-#include "ReceptionDMUnit.h"
+#include "data/ReceptionDMUnit.h"
 
 TReceptionOptionsTabFrame *OptionTab = nullptr;
 

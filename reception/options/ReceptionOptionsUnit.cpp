@@ -1,8 +1,8 @@
-#include "ReceptionOptionsUnit.h"
+#include "options/ReceptionOptionsUnit.h"
 
 #include "ErrorHandler.h"
 #include "Fonts.h"
-#include "ReceptionOptionsTabUnit.h"
+#include "options/ReceptionOptionsTabUnit.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -1,4 +1,4 @@
-#include "ReceptionScheduleUnit.h"
+#include "schedule/ReceptionScheduleUnit.h"
 
 #include "Clock.h"
 #include "CommonFunctions.h"
@@ -6,9 +6,9 @@
 #include "ErrorHandler.h"
 #include "Fonts.h"
 #include "Formatting.h"
-#include "ReceptionCatalogueShared.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionResourceString.h"
+#include "catalogues/ReceptionCatalogueShared.h"
+#include "data/ReceptionDMUnit.h"
+#include "snapin/ReceptionResourceString.h"
 #include "SqlText.h"
 #include "TApplicationEvents.h"
 #include "TClientDataSet.h"

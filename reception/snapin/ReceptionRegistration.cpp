@@ -1,7 +1,7 @@
-#include "ReceptionRegistration.h"
+#include "snapin/ReceptionRegistration.h"
 
-#include "ReceptionDMUnit.h"
-#include "ReceptionSnapin.h"
+#include "data/ReceptionDMUnit.h"
+#include "snapin/ReceptionSnapin.h"
 
 #include <iterator>
 

@@ -1,12 +1,12 @@
-#include "ReceptionSnapin.h"
+#include "snapin/ReceptionSnapin.h"
 
 #include "CommonStrings.h"
 #include "Dialogs.h"
-#include "ReceptionDMUnit.h"
-#include "ReceptionNavigatorUnit.h"
-#include "ReceptionOptionsTabUnit.h"
-#include "ReceptionResourceString.h"
-#include "ReceptionViewerUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionNavigatorUnit.h"
+#include "options/ReceptionOptionsTabUnit.h"
+#include "snapin/ReceptionResourceString.h"
+#include "documents/ReceptionViewerUnit.h"
 #include "TZConnection.h"
 
 

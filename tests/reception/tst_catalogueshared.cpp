@@ -3,8 +3,8 @@
 // becomes one arrow key press and everything else passes untouched.
 
 #include "CommonStrings.h"
-#include "ReceptionCatalogueShared.h"
-#include "ReceptionRegistration.h"
+#include "catalogues/ReceptionCatalogueShared.h"
+#include "snapin/ReceptionRegistration.h"
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TestConsole.h"

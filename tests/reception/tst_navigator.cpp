@@ -4,7 +4,7 @@
 
 #include "CommonFunctions.h"
 #include "ReceptionFixture.h"
-#include "ReceptionNavigatorUnit.h"
+#include "documents/ReceptionNavigatorUnit.h"
 #include "SqlText.h"
 #include "TValueListEditor.h"
 #include "UiTestSupport.h"

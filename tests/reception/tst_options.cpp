@@ -1,9 +1,9 @@
 // The options dialog and its page: every way of closing frees the dialog and stores nothing,
 // and the dialog's page is its own, not the host dialog's.
 
-#include "ReceptionDMUnit.h"
-#include "ReceptionOptionsTabUnit.h"
-#include "ReceptionOptionsUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "options/ReceptionOptionsTabUnit.h"
+#include "options/ReceptionOptionsUnit.h"
 #include "UiTestSupport.h"
 #include "UiTestMain.h"
 

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "MErrors.h"
 #include "ReceptionFixture.h"
-#include "ReceptionRoomAvailabilityUnit.h"
+#include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 
 #include <QRandomGenerator>

@@ -6,7 +6,7 @@
 
 #include "Clock.h"
 #include "ReceptionFixture.h"
-#include "ReceptionScheduleUnit.h"
+#include "schedule/ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
 #include "UiTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "CommonStrings.h"
 #include "GridSorter.h"
 #include "ReceptionFixture.h"
-#include "ReceptionVisitorUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
 #include "TDBGrid.h"
 #include "UiTestSupport.h"
 #include "UiTestMain.h"

@@ -2,8 +2,8 @@
 // A started data module on a fresh test database with the schema, a console and a Security
 // module whose user is Ana Ilić (key 7). Stops the unit again when the test ends.
 
-#include "ReceptionDMUnit.h"
-#include "ReceptionRegistration.h"
+#include "data/ReceptionDMUnit.h"
+#include "snapin/ReceptionRegistration.h"
 #include "Schema.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"

@@ -1,1 +1,0 @@
-morvane_add_test(tst_colorgrid SOURCES tst_colorgrid.cpp LIBS mcommon_ui)

@@ -1,1 +1,0 @@
-morvane_add_test(tst_navigator SOURCES tst_navigator.cpp LIBS morvane_receptionsupport)

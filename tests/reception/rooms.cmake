@@ -1,2 +1,0 @@
-morvane_add_test(tst_rooms SOURCES tst_rooms.cpp LIBS morvane_receptionsupport)
-morvane_add_test(tst_catalogueshared SOURCES tst_catalogueshared.cpp LIBS morvane_receptionsupport)

@@ -1,1 +1,0 @@
-morvane_add_test(tst_schedule SOURCES tst_schedule.cpp LIBS morvane_receptionsupport)

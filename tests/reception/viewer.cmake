@@ -1,1 +1,0 @@
-morvane_add_test(tst_viewer SOURCES tst_viewer.cpp LIBS morvane_receptionsupport)

@@ -1,1 +1,0 @@
-morvane_add_test(tst_visitors SOURCES tst_visitors.cpp LIBS morvane_receptionsupport)
