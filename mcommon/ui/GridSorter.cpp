@@ -65,10 +65,12 @@ void sortBy(TDBGrid *grid, int column)
 
 } // namespace
 
-void TGridSorter::AddGrid(TDBGrid *grid) const
+void TGridSorter::AddGrid(TDBGrid *grid, const QString &initialOrder) const
 {
     if (!grid || Contains(grid))
         return;
+    if (TDataSet *ds = grid->DataSet(); ds && !initialOrder.isEmpty() && ds->SortedFields().isEmpty())
+        ds->SetSortedFields(initialOrder);
     grid->horizontalHeader()->setSortIndicatorShown(true);
     QList<QMetaObject::Connection> links;
     links << QObject::connect(grid, &TDBGrid::titleClicked, grid, [grid](int column) { sortBy(grid, column); })

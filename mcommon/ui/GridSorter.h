@@ -5,12 +5,15 @@
 //
 //     GridSorter.AddGrid(grid);
 
+#include <QString>
+
 class TDBGrid;
 
 class TGridSorter {
 public:
-    // A grid is forgotten by itself when it is destroyed.
-    void AddGrid(TDBGrid *grid) const;
+    // A grid is forgotten by itself when it is destroyed. With an initial order ("number"),
+    // a dataset that no one has sorted yet starts sorted by it, in memory.
+    void AddGrid(TDBGrid *grid, const QString &initialOrder = {}) const;
     void RemoveGrid(TDBGrid *grid) const;
     bool Contains(const TDBGrid *grid) const;
 };

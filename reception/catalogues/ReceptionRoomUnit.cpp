@@ -97,7 +97,7 @@ void TReceptionRoomForm::FormCreate()
     // Never closed here: an open dataset keeps its row, so a picker opens on the room shown last.
     if (!ReceptionDM->ReceptionRoomZQ->Active())
         ReceptionDM->ReceptionRoomZQ->Open();
-    GridSorter.AddGrid(ReceptionRoomDBG);
+    GridSorter.AddGrid(ReceptionRoomDBG, kRoomOrder);
 }
 
 void TReceptionRoomForm::AttributeButtonClick()

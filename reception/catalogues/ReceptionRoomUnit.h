@@ -4,6 +4,12 @@
 
 #include "catalogues/ReceptionCatalogueShared.h"
 
+#include <QLatin1StringView>
+
+// Rooms are shown by number in natural order (2, 10, 101), sorted in memory: the rooms
+// statement stays as it is.
+inline constexpr QLatin1StringView kRoomOrder("number");
+
 class QPushButton;
 class TDBGrid;
 class TDBNavigator;

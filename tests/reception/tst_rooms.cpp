@@ -15,6 +15,7 @@
 #include "UiTestMain.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -201,6 +202,8 @@ private slots:
     void rowAppendedAndLeftAloneGoesWithTheForm();
 
     void catalogueForm();
+    void roomsShowInNaturalOrder_data();
+    void roomsShowInNaturalOrder();
     void catalogueDoubleClickOpensTheAttributes();
     void attributeFormOfTheCurrentRoom();
     void postedAttributeBelongsToTheCurrentRoom();
@@ -571,6 +574,45 @@ void TestRooms::catalogueForm()
     QCOMPARE(formsShown, 0);
     QCOMPARE(currentRoom(), QString("13"));
     QCOMPARE(rooms().State(), TDataSetState::Browse);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestRooms::roomsShowInNaturalOrder_data()
+{
+    QTest::addColumn<bool>("picker");
+    QTest::newRow("catalogue") << false;
+    QTest::newRow("picker") << true;
+}
+
+// Stored out of order; shown by number as a clerk counts, in memory: the statement is untouched.
+void TestRooms::roomsShowInNaturalOrder()
+{
+    QFETCH(bool, picker);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection(), {"201", "10", "2", "102", "101", "A1"});
+    const QString statement = rooms().SQL();
+    QStringList shown;
+    QString picked;
+    if (picker) {
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
+            QVERIFY(form);
+            shown = shownValues(form->ReceptionRoomDBG, 1);
+            clickRow(form->ReceptionRoomDBG, 1);
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+        });
+        qint32 key = 0;
+        QVERIFY(GetRoom(key, picked));
+        QCOMPARE(key, qint32(desk.keys.value("10")));
+    } else {
+        TReceptionRoomForm form;
+        shown = shownValues(form.ReceptionRoomDBG, 1);
+        QCOMPARE(form.ReceptionRoomDBG->horizontalHeader()->sortIndicatorSection(), 1);
+    }
+    QCOMPARE(shown, (QStringList{"2", "10", "101", "102", "201", "A1"}));
+    if (picker)
+        QCOMPARE(picked, QString("10"));
+    QCOMPARE(rooms().SQL(), statement);
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
