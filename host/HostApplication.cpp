@@ -82,7 +82,14 @@ bool THostApplication::Start()
     if (!loggedIn)
         return false;
 
-    m_printWizard = std::make_shared<THostPrintWizard>();
+    m_printWizard = std::make_shared<THostPrintWizard>([security = std::weak_ptr<THostSecurityModule>(m_security)] {
+        TUserDesc user;
+        const auto module = security.lock();
+        if (!module || !module->GetCurrentUser(user, 0))
+            return QString();
+        const QString name = (user.FirstName + QLatin1Char(' ') + user.LastName).trimmed();
+        return name.isEmpty() ? user.UserName : name;
+    });
     m_console = std::make_shared<THostConsole>(m_security, m_printWizard);
     m_window = std::make_unique<TConsoleWindow>(m_console);
     for (const auto &[caption, name, handler] :

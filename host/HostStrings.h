@@ -52,6 +52,9 @@ inline constexpr char _HOST_PRINT_SAVED[] = "Sačuvano u \"%1\".";
 inline constexpr char _HOST_PRINT_WRITE_FAILED[] = "Datoteka \"%1\" ne može da se upiše: %2";
 inline constexpr char _HOST_PRINT_NO_FILE[] = "Izaberite datoteku.";
 inline constexpr char _HOST_PRINT_ROWS[] = "Redova: %1";
+inline constexpr char _HOST_PRINT_PRINTED[] = "Štampano %1, %2";
+inline constexpr char _HOST_PRINT_PRINTED_AT[] = "Štampano %1";
+inline constexpr char _HOST_PRINT_PAGE[] = "Strana %1 od %2";
 
 inline constexpr char _HOST_OPTIONS_DATABASE_TAB[] = "Baza podataka";
 inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";

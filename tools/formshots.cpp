@@ -23,12 +23,16 @@
 #include "catalogues/ReceptionVisitorUnit.h"
 #include "Schema.h"
 #include "TActionList.h"
+#include "TDBGrid.h"
 #include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -150,6 +154,21 @@ int main(int argc, char **argv)
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
         save(widget.get(), shot.name);
     }
+    // The first pages are looked at as pictures: pdftoppm -png -r 80 -f 1 -l 1 document-list.pdf
+    const auto pdf = [&](TDBGrid *grid, const QString &title, const char *name) {
+        TGridTable table = GridTable(grid, title);
+        table.printedBy = QStringLiteral("Ana Ilić");
+        const QString file = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
+        WriteGridPdf(table, file);
+        log << file << '\n';
+    };
+    {
+        TReceptionViewerForm list;
+        list.ThisWeekActionExecute();
+        pdf(list.DBG, QStringLiteral("Recepcija"), "document-list");
+        TReceptionVisitorForm visitors;
+        pdf(visitors.ReceptionVisitorDBG, QStringLiteral("Posetioci"), "visitors");
+    }
     ReceptionDM->ReceptionRoomZQ->Cancel();
     // The general error box of a database refusal (a room still in a document), details open.
     TDialogSeam::SetModalHook([&](QDialog *form) {
@@ -185,6 +204,26 @@ int main(int argc, char **argv)
     for (const auto &[name, make] : hostShots) {
         std::unique_ptr<QWidget> widget(make());
         save(widget.get(), name);
+    }
+    // Qt's own windows, in Serbian, as the Print wizard opens them.
+    {
+        TPrintWizardForm wizard(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija"));
+        TDialogSeam::SetModalHook([&](QDialog *form) {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(form)) {
+                preview->resize(900, 700);
+                QApplication::processEvents();
+                save(preview, "print-preview");
+            } else if (qobject_cast<QPrintDialog *>(form)) {
+                save(form, "print-dialog");
+            } else if (qobject_cast<QFileDialog *>(form)) {
+                save(form, "file-dialog");
+            }
+            form->reject();
+        });
+        wizard.PreviewButtonClick();
+        wizard.PrintButtonClick();
+        wizard.BrowseButtonClick();
+        TDialogSeam::Reset();
     }
     host.Shutdown();
     return 0;

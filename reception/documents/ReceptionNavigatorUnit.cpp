@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
+#include "PrintNote.h"
 #include "data/ReceptionDMUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "TValueListEditor.h"
@@ -144,6 +145,12 @@ void TReceptionNavigatorForm::FindButtonClick(QObject *sender)
     documents.Open();
     documents.SetSortedFields(QStringLiteral("arrivaldate DESC, departuredate DESC, receptiondocumentid DESC"));
     documents.First();
+    QStringList asked;
+    for (const SearchKey &k : kSearchKeys)
+        if (const QString value = SearchVLE->Values(QLatin1String(k.key)); !value.isEmpty())
+            asked << QString::fromUtf8(k.caption) + QStringLiteral(": ") + value;
+    SetPrintNote(documents, asked.isEmpty() ? QString::fromUtf8(_PRINT_NOTE_ALL)
+                                            : QString::fromUtf8(_PRINT_NOTE_SEARCH).arg(asked.join(QStringLiteral(", "))));
 }
 
 void TReceptionNavigatorForm::SearchVLEEditButtonClick(QObject *sender)

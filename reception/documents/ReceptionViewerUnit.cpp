@@ -2,11 +2,13 @@
 
 #include "Clock.h"
 #include "Dialogs.h"
+#include "PrintNote.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "options/ReceptionOptionsUnit.h"
 #include "catalogues/ReceptionRoomUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
+#include "snapin/ReceptionResourceString.h"
 #include "catalogues/ReceptionVisitorUnit.h"
 #include "TActionList.h"
 #include "ThemeIcons.h"
@@ -326,6 +328,10 @@ void TReceptionViewerForm::FilterByPeriod(const QDateTime &from, const QDateTime
             .arg(f, t, f, t);
     documents.SetSQL(dm.ReceptionChangeSQLCondition(condition));
     documents.Open();
+    const QString first = from.date().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString last = to.date().toString(QStringLiteral("dd.MM.yyyy"));
+    SetPrintNote(documents, from.date() == to.date() ? QString::fromUtf8(_PRINT_NOTE_DAY).arg(first)
+                                                     : QString::fromUtf8(_PRINT_NOTE_PERIOD).arg(first, last));
 }
 
 void TReceptionViewerForm::ScheduleActionExecute()

@@ -483,7 +483,10 @@ private slots:
     {
         QFETCH(QString, cell);
         QFETCH(QByteArray, written);
-        const TGridTable table{"Lista", {"Broj", "Napomena"}, {{"1", cell}}};
+        TGridTable table;
+        table.title = "Lista";
+        table.headers = QStringList{"Broj", "Napomena"};
+        table.rows = {{"1", cell}};
         QCOMPARE(GridTableCsv(table), QByteArray("\xEF\xBB\xBF" "Broj;Napomena\r\n1;") + written + "\r\n");
     }
 
