@@ -46,6 +46,14 @@ QString csvCell(const QString &value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A title as a file name: no folder separators.
+QString fileNameFor(const QString &title)
+{
+    QString name = title.trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return name;
+}
+
 } // namespace
 
 TGridTable GridTable(TDBGrid *grid, const QString &title)
@@ -450,6 +458,9 @@ void TPrintWizardForm::PrintButtonClick()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(GridPageLayout(t));
     printer.setDocName(t.title);
+    // Without a printer of the system's, printing is to a file: with the other exports.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(QDir(ExportFolder()).filePath(fileNameFor(t.title) + QStringLiteral(".pdf")));
     QPrintDialog dialog(&printer, this);
     if (ShowModal(&dialog) == mrOk)
         PrintGridTable(t, printer);
@@ -503,7 +514,7 @@ void TPrintWizardForm::BrowseButtonClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog); // the dialog seam can answer it
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("CSV (*.csv)")});
-    dialog.selectFile(typed.isEmpty() ? TitleE->text().trimmed() : named.fileName());
+    dialog.selectFile(typed.isEmpty() ? fileNameFor(TitleE->text()) : named.fileName());
     if (ShowModal(&dialog) == mrOk && !dialog.selectedFiles().isEmpty())
         FileE->setText(dialog.selectedFiles().constFirst());
 }

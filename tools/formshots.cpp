@@ -184,6 +184,7 @@ int main(int argc, char **argv)
 
     // The host's windows, with the package loaded as the program loads it.
     qputenv("XDG_CONFIG_HOME", dataDir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", dataDir.filePath(QStringLiteral("data")).toUtf8()); // the exports folder
     db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
     qputenv("MORVANE_USER", "recepcija");
     qputenv("MORVANE_PASSWORD", "formshots");
@@ -214,6 +215,9 @@ int main(int argc, char **argv)
                 QApplication::processEvents();
                 save(preview, "print-preview");
             } else if (qobject_cast<QPrintDialog *>(form)) {
+                for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+                    if (b->text().contains(QStringLiteral(">>")))
+                        b->click(); // its options too
                 save(form, "print-dialog");
             } else if (qobject_cast<QFileDialog *>(form)) {
                 save(form, "file-dialog");

@@ -19,18 +19,28 @@
 #include "UiTestMain.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -68,6 +78,99 @@ QStringList messageTexts()
     for (const TMessageRequest &m : TDialogSeam::Messages())
         texts << m.text;
     return texts;
+}
+
+// The texts a window shows a clerk: its title, captions, labels, tool tips, list items and
+// column titles, of every part that is shown.
+QStringList shownTexts(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    QList<QWidget *> widgets{window};
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window))
+            widgets << w;
+    for (QWidget *w : std::as_const(widgets)) {
+        texts << w->toolTip();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts << b->text();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        if (auto *g = qobject_cast<QGroupBox *>(w))
+            texts << g->title();
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        if (auto *t = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i);
+        if (auto *h = qobject_cast<QHeaderView *>(w); h && h->model())
+            for (int i = 0; i < h->count(); ++i)
+                if (!h->isSectionHidden(i))
+                    texts << h->model()->headerData(i, h->orientation()).toString();
+        for (QAction *a : w->actions())
+            if (a->isVisible())
+                texts << a->text() << a->toolTip();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Answers as the program's own Qt translation does and keeps what it had no text for: Qt then
+// shows its English source.
+class UntranslatedTexts : public QTranslator {
+public:
+    UntranslatedTexts() { QVERIFY(m_serbian.load(QStringLiteral(":/i18n/qt_sr_Latn.qm"))); }
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        const QString text = m_serbian.translate(context, source, disambiguation, n);
+        if (text.isEmpty())
+            m_missing.insert(withoutMnemonic(QString::fromUtf8(source)), QString::fromUtf8(context));
+        return text;
+    }
+    bool isEmpty() const override { return false; }
+    // Of the texts, those Qt shows in English, with their context.
+    QStringList english(const QStringList &texts) const
+    {
+        QStringList found;
+        for (const QString &t : texts)
+            if (m_missing.contains(withoutMnemonic(t)))
+                found << m_missing.value(withoutMnemonic(t)) + QStringLiteral(": ") + t;
+        return found;
+    }
+
+private:
+    QTranslator m_serbian;
+    mutable QHash<QString, QString> m_missing;
+};
+
+// Lines of the text of a PDF's page, by pdftotext.
+QString pdfPageText(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// pdfinfo's answer for a PDF: "Pages" and "Page size" ("842 x 595 pts (A4)").
+QHash<QString, QString> pdfInfo(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    QHash<QString, QString> info;
+    if (!p.waitForFinished(30000))
+        return info;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const int colon = line.indexOf(QLatin1Char(':')); colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    return info;
 }
 
 } // namespace
@@ -333,6 +436,171 @@ private slots:
         TDialogSeam::SetMessageAnswer(mrOk);
         QVERIFY(!host.Console()->RunModule("Knjigovodstvo", {}));
         QCOMPARE(messageTexts(), QStringList{"Modul \"Knjigovodstvo\" nije učitan."});
+    }
+
+    // The list and the visitors, each through the Print wizard as a clerk prints it: the preview,
+    // the PDF and the printer take the same A4 pages turned the same way; every page is headed
+    // by the title, the list's filter, the date and the user, and numbered at its foot; the
+    // CSV and the PDF carry the list's columns and no empty picture column.
+    void printoutsAgreeAndAreHeaded_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("orientation");
+        QTest::newRow("document list") << "list" << "Recepcija"
+                                       << QString("Dolasci i odlasci %1").arg(Today().toString("dd.MM.yyyy")) << "Portrait";
+        QTest::newRow("visitors") << "visitors" << "Posetioci" << QString() << "Landscape";
+    }
+    void printoutsAgreeAndAreHeaded()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        QFETCH(QString, orientation);
+        for (const char *tool : {"pdfinfo", "pdftotext"}) // poppler-utils, from scripts/install-deps
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+        scriptedLogin();
+        THostOptions o = options();
+        o.fillDemo = true;
+        THostApplication host(o);
+        QVERIFY(host.Start());
+        TZConnection &db = *host.Security()->GetConnection();
+        // Enough of today's arrivals for several pages.
+        const qint64 guest = db.scalar("SELECT MIN(receptionvisitorid) FROM receptionvisitor").toLongLong();
+        for (int i = 0; i < 120; ++i)
+            db.exec("INSERT INTO receptiondocument (number, comment, userid, receptiondocumenttype, receptionvisitorid, "
+                    "arrivaldate, departuredate) VALUES (?, 'grupa', 1, 'R', ?, ?, ?)",
+                    {QString("G%1/26").arg(i, 3, 10, QChar('0')), guest, QDateTime(Today(), QTime(14, 0)),
+                     QDateTime(Today().addDays(2), QTime(10, 0))});
+        QWidget *frame = host.Window()->ViewerFrame(0);
+        QVERIFY(frame->findChild<TAction *>("TodayAction")->Execute());
+
+        const QString pdf = m_home->filePath("ispis.pdf");
+        const QString csv = m_home->filePath("ispis.csv");
+        int previewPages = 0;
+        QString previewOrientation;
+        int gridRows = -1;
+        QStringList gridTitles;
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog)) {
+                auto *pages = preview->findChild<QPrintPreviewWidget *>();
+                QTRY_VERIFY(pages->pageCount() > 0);
+                previewPages = pages->pageCount();
+                previewOrientation = pages->orientation() == QPageLayout::Landscape ? "Landscape" : "Portrait";
+            } else if (auto *f = qobject_cast<TPrintWizardForm *>(dialog)) {
+                QCOMPARE(f->TitleE->text(), title);
+                TDBGrid *grid = host.Console()->GetActiveGrid();
+                gridRows = grid->model()->rowCount();
+                for (int c = 0; c < grid->ColumnCount(); ++c)
+                    if (grid->Column(c).Field())
+                        gridTitles << grid->model()->headerData(c, Qt::Horizontal).toString();
+                QTest::mouseClick(f->PreviewButton, Qt::LeftButton);
+                type(f->FileE, pdf);
+                QTest::mouseClick(f->PdfButton, Qt::LeftButton);
+                type(f->FileE, csv);
+                QTest::mouseClick(f->CsvButton, Qt::LeftButton);
+            } else if (auto *visitors = dialog->findChild<QPushButton *>("PrintButton")) {
+                QTest::mouseClick(visitors, Qt::LeftButton);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        if (what == "list")
+            host.Window()->findChild<QAction *>("PrintAction")->trigger();
+        else
+            QVERIFY(frame->findChild<TAction *>("VisitorAction")->Execute());
+        QCOMPARE(messageTexts(), (QStringList{QString("Sačuvano u \"%1\".").arg(pdf), QString("Sačuvano u \"%1\".").arg(csv)}));
+
+        const QHash<QString, QString> info = pdfInfo(pdf);
+        const int pages = info.value("Pages").toInt();
+        QVERIFY2(pages > 1, qPrintable(info.value("Pages")));
+        QCOMPARE(previewPages, pages);
+        QCOMPARE(previewOrientation, orientation);
+        QCOMPARE(info.value("Page size"), orientation == "Landscape" ? QString("842 x 595 pts (A4)") : QString("595 x 842 pts (A4)"));
+        const QString user = "Ana Ilić";
+        const QString day = Today().toString("dd.MM.yyyy");
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfPageText(pdf, page);
+            QStringList lines;
+            for (const QString &line : text.split('\n'))
+                if (!line.trimmed().isEmpty())
+                    lines << line.trimmed();
+            QVERIFY2(!lines.isEmpty() && lines.first() == title, qPrintable(text.left(200)));
+            if (!note.isEmpty())
+                QVERIFY2(text.contains(note), qPrintable(text.left(300)));
+            QVERIFY2(text.contains(QString("Štampano %1").arg(day)) && text.contains(user), qPrintable(text.left(300)));
+            QVERIFY2(text.contains(gridTitles.first()), qPrintable(text.left(300))); // the column titles again
+            QCOMPARE(lines.last(), QString("Strana %1 od %2").arg(page).arg(pages));
+        }
+
+        QFile csvFile(csv);
+        QVERIFY(csvFile.open(QIODevice::ReadOnly));
+        const QStringList csvLines = QString::fromUtf8(csvFile.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(csvLines.size(), gridRows + 1);
+        QCOMPARE(csvLines.first(), gridTitles.join(';'));
+        if (what == "list") // the type in words, where the list shows its picture
+            QVERIFY2(csvLines.at(1).startsWith("Rezervacija;") || csvLines.at(1).startsWith("Smeštaj;"), qPrintable(csvLines.at(1)));
+    }
+
+    // Qt's own windows that printing opens speak Serbian, tool tips included: the preview, the
+    // print dialog with its options, the file dialog, which opens among the exports.
+    void qtWindowsSpeakSerbian()
+    {
+        UntranslatedTexts untranslated;
+        QCoreApplication::installTranslator(&untranslated);
+        const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&untranslated); });
+        scriptedLogin();
+        THostOptions o = options();
+        o.fillDemo = true;
+        THostApplication host(o);
+        QVERIFY(host.Start());
+        QVERIFY(host.Window()->ViewerFrame(0)->findChild<TAction *>("ThisWeekAction")->Execute());
+
+        QHash<QString, QStringList> shown; // by window
+        QString fileDialogFolder;
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog)) {
+                QTRY_VERIFY(preview->findChild<QPrintPreviewWidget *>()->pageCount() > 0);
+                shown["preview"] = shownTexts(preview);
+            } else if (qobject_cast<QPrintDialog *>(dialog)) {
+                shown["print"] = shownTexts(dialog);
+                for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                    if (b->text().contains(">>"))
+                        b->click(); // the options
+                QApplication::processEvents();
+                shown["print"] += shownTexts(dialog);
+            } else if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+                fileDialogFolder = files->directory().absolutePath();
+                files->setViewMode(QFileDialog::Detail);
+                QApplication::processEvents();
+                shown["file"] = shownTexts(files);
+            } else if (auto *f = qobject_cast<TPrintWizardForm *>(dialog)) {
+                QTest::mouseClick(f->PreviewButton, Qt::LeftButton);
+                QTest::mouseClick(f->PrintButton, Qt::LeftButton);
+                QTest::mouseClick(f->BrowseButton, Qt::LeftButton);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        host.Window()->findChild<QAction *>("PrintAction")->trigger();
+
+        for (const char *window : {"preview", "print", "file"}) {
+            QVERIFY2(!shown.value(window).isEmpty(), window);
+            const QStringList english = untranslated.english(shown.value(window));
+            QVERIFY2(english.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(window, english.join(QStringLiteral("; ")))));
+        }
+        // What a clerk reads there.
+        QVERIFY(shown["preview"].contains("Sledeća strana"));
+        QVERIFY(shown["preview"].contains("Položeno"));
+        QVERIFY(shown["print"].contains("Š&tampaj"));
+        QVERIFY(shown["print"].contains("Otkaži"));
+        QVERIFY(shown["print"].contains("Sve strane") || shown["print"].contains("Primeraka:"));
+        QVERIFY(shown["file"].contains("&Ime datoteke:"));
+        QVERIFY(shown["file"].contains("Veličina"));
+        QCOMPARE(fileDialogFolder, QDir(HostConfig::DataFolder()).filePath("exports"));
+        QVERIFY(fileDialogFolder != QDir::currentPath());
+        QCOMPARE(QFile::permissions(fileDialogFolder) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
 
     // "Dodaj" / "Rezervacija" on the console's page, through the real editor: a guest from the
