@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
@@ -168,6 +169,24 @@ int main(int argc, char **argv)
         pdf(list.DBG, QStringLiteral("Recepcija"), "document-list");
         TReceptionVisitorForm visitors;
         pdf(visitors.ReceptionVisitorDBG, QStringLiteral("Posetioci"), "visitors");
+    }
+    {
+        // A month of a thousand rooms, as maximised on a screen 1280 pixels wide.
+        TTransaction tx(db);
+        for (int floor = 3; floor <= 12; ++floor)
+            for (int n = 1; n <= 100 - (floor == 3 ? 8 : 0); ++n)
+                db.exec("INSERT INTO receptionroom (floor, number, roomsnumber) VALUES (?, ?, 1)", {floor, QString::number(floor * 100 + n)});
+        tx.Commit();
+        ReceptionDM->ReceptionRoomZQ->Close();
+        ReceptionDM->ReceptionRoomZQ->Open();
+        TReceptionScheduleForm month(nullptr);
+        month.resize(1280, 960);
+        const QDate today = QDate::currentDate();
+        month.FromDateEdit->setText(QDate(today.year(), today.month(), 1).toString(QStringLiteral("dd.MM.yyyy")));
+        month.ToDateEdit->setText(QDate(today.year(), today.month(), today.daysInMonth()).toString(QStringLiteral("dd.MM.yyyy")));
+        month.show();
+        month.ShowButtonClick();
+        save(&month, "schedule-month");
     }
     ReceptionDM->ReceptionRoomZQ->Cancel();
     // The general error box of a database refusal (a room still in a document), details open.

@@ -209,6 +209,16 @@ void TReceptionDetailForm::AddRoomActionExecute()
     QString roomNumber;
     if (!GetRoom(roomKey, roomNumber))
         return;
+    AddRoom(roomKey, roomNumber);
+}
+
+void TReceptionDetailForm::AddRoomWhenStored(qint32 roomKey, const QString &roomNumber)
+{
+    FPendingRoom = {roomKey, roomNumber};
+}
+
+void TReceptionDetailForm::AddRoom(qint32 roomKey, const QString &roomNumber)
+{
     TReceptionDM &dm = *ReceptionDM;
     bool inserted = false;
     // A failed store adds nothing: the row begun here goes again.
@@ -281,8 +291,11 @@ bool TReceptionDetailForm::storeChecked()
             rooms().Post();
         return true;
     });
-    if (stored && documents().State() == TDataSetState::Browse)
+    if (stored && documents().State() == TDataSetState::Browse) {
         FProposedNumber.clear();
+        if (const auto room = std::exchange(FPendingRoom, std::nullopt))
+            AddRoom(room->first, room->second);
+    }
     return stored;
 }
 

@@ -14,6 +14,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class QLabel;
 class QPushButton;
 class TAction;
@@ -59,6 +62,10 @@ public:
     void ArrivalDateActionExecute();
     void DepartureDateActionExecute();
     void AddRoomActionExecute();
+    // Adds a room to the stored document as a picked room is added: checked, then stored.
+    void AddRoom(qint32 roomKey, const QString &roomNumber);
+    // The room a new document gets once it is stored (a reservation begun on the schedule).
+    void AddRoomWhenStored(qint32 roomKey, const QString &roomNumber);
     void DeleteRoomActionExecute();
     void AddRoomActionUpdate(TAction &action);
     void CustomApplyUpdate(TAction &action);
@@ -86,4 +93,5 @@ private:
 
     QString FProposedNumber;
     QDateTime FProposedFrom;
+    std::optional<std::pair<qint32, QString>> FPendingRoom;
 };

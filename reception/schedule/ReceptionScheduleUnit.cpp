@@ -6,8 +6,11 @@
 #include "ErrorHandler.h"
 #include "Fonts.h"
 #include "Formatting.h"
+#include "PrintNote.h"
 #include "catalogues/ReceptionCatalogueShared.h"
+#include "catalogues/ReceptionRoomUnit.h"
 #include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionDetailUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "SqlText.h"
 #include "TApplicationEvents.h"
@@ -18,21 +21,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
 
-const QString kDayFormat = QStringLiteral("yyyy-mm-dd");
+const QString kDayFormat = QStringLiteral("dd.mm.yyyy");   // the edits
+const QString kSqlDayFormat = QStringLiteral("yyyy-mm-dd"); // the statement
 const QColor clYellow(255, 255, 0);
 const QColor clRed(255, 0, 0);
 const QColor clMoneyGreen(0xC0, 0xDC, 0xC0);
 const QColor clWhite(255, 255, 255);
-constexpr int kHourColumnWidth = 30;
+constexpr int kHourColumnWidth = 30; // at most; a long period narrows them to fit the window
+constexpr int kNarrowestHourColumn = 10;
 constexpr qint64 kDayMs = 86400000;
 
 // The document items of stays that arrive or depart within the period, both bounds included,
@@ -61,6 +71,29 @@ QString moment(const QDateTime &value)
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
 }
 
+// A typed day: dd.MM.yyyy as the edits show it (leading zeros and the closing dot optional),
+// or yyyy-MM-dd. Null for anything else.
+QDate typedDay(const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
+        if (const QDate day = QDate::fromString(text, format); day.isValid())
+            return day;
+    return {};
+}
+
+// A square of the colour before the text, for the legend.
+QLabel *legendItem(QWidget *parent, const char *name, const QColor &color, const QString &text)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setText(QStringLiteral("<span style=\"background-color:%1;\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2")
+                       .arg(color.name(), text.toHtmlEscaped()));
+    return label;
+}
+
 } // namespace
 
 TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
@@ -86,15 +119,11 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     ToDateEdit->setObjectName(QStringLiteral("ToDateEdit"));
     ToDateButton->setObjectName(QStringLiteral("ToDateButton"));
     ShowButton->setObjectName(QStringLiteral("ShowButton"));
-    for (QLineEdit *edit : {FromDateEdit, ToDateEdit}) {
-        edit->setReadOnly(true);
+    // Typed as dd.mm.yyyy or picked with the button beside.
+    for (QLineEdit *edit : {FromDateEdit, ToDateEdit})
         edit->setFixedSize(121, 21);
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        edit->setPalette(p);
-    }
-    Label1->setBuddy(FromDateButton);
-    Label2->setBuddy(ToDateButton);
+    Label1->setBuddy(FromDateEdit);
+    Label2->setBuddy(ToDateEdit);
     for (QPushButton *b : {FromDateButton, ToDateButton}) {
         b->setFixedSize(21, 21);
         b->setAutoDefault(false);
@@ -143,8 +172,16 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setFixedSize(75, 25);
     CloseButton->setAutoDefault(false);
+    LegendReservation = legendItem(BottomPanel, "LegendReservation", clYellow, GetReceptionCaption(QStringLiteral("R")));
+    LegendAccommodation = legendItem(BottomPanel, "LegendAccommodation", clRed, GetReceptionCaption(QStringLiteral("A")));
+    LegendHours = new QLabel(QString::fromUtf8(_SCHEDULE_LEGEND_HOURS), BottomPanel);
+    LegendHours->setObjectName(QStringLiteral("LegendHours"));
     auto *bottom = new QHBoxLayout(BottomPanel);
     bottom->setContentsMargins(4, 4, 4, 4);
+    bottom->setSpacing(12);
+    bottom->addWidget(LegendReservation);
+    bottom->addWidget(LegendAccommodation);
+    bottom->addWidget(LegendHours);
     bottom->addStretch(1);
     bottom->addWidget(CloseButton);
 
@@ -155,6 +192,10 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     layout->addWidget(ScheduleZCSG, 1);
     layout->addWidget(BottomPanel);
     resize(764 + 8, 558 + 8);
+    // A month of many rooms wants the whole screen.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    ScheduleZCSG->installEventFilter(this);
+    ScheduleZCSG->viewport()->installEventFilter(this);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -226,8 +267,11 @@ void TReceptionScheduleForm::ToDateButtonClick()
 
 void TReceptionScheduleForm::ChangeDate(QDateTime &bound, QLineEdit *edit)
 {
-    // The picker starts at today, not at the bound; the grid waits for "Prikaži".
-    QDate picked = Today();
+    // The picker starts at the day in the edit, as typed, else at the bound; the grid waits
+    // for "Prikaži".
+    QDate picked = typedDay(edit->text());
+    if (!picked.isValid())
+        picked = bound.date();
     if (!GetDate(picked))
         return;
     bound = QDateTime(picked, QTime(0, 0));
@@ -242,13 +286,24 @@ void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handl
 QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
 {
     // The bounds as the module formats them; the edits only ever show these same values.
-    const QString from = FormatDateTime(kDayFormat, fromDate) + QStringLiteral(" 00:00:00");
-    const QString to = FormatDateTime(kDayFormat, toDate) + QStringLiteral(" 23:59:59");
+    const QString from = FormatDateTime(kSqlDayFormat, fromDate) + QStringLiteral(" 00:00:00");
+    const QString to = FormatDateTime(kSqlDayFormat, toDate) + QStringLiteral(" 23:59:59");
     return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
 }
 
 void TReceptionScheduleForm::ShowButtonClick()
 {
+    // The days as typed; a text that is no day is refused before anything changes.
+    const QDate typedFrom = typedDay(FromDateEdit->text());
+    const QDate typedTo = typedDay(ToDateEdit->text());
+    if (!typedFrom.isValid() || !typedTo.isValid()) {
+        MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
+        return;
+    }
+    FFromDate = QDateTime(typedFrom, QTime(0, 0));
+    FToDate = QDateTime(typedTo, QTime(0, 0));
+    FromDateEdit->setText(FormatDateTime(kDayFormat, FFromDate));
+    ToDateEdit->setText(FormatDateTime(kDayFormat, FToDate));
     if (FFromDate > FToDate) {
         MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
         return;
@@ -257,32 +312,29 @@ void TReceptionScheduleForm::ShowButtonClick()
     m_stays.clear();
     m_cellStay.clear();
     m_roomDescriptions.clear();
+    m_roomKeys.clear();
     ScheduleZCSG->SetColCount(2);
     ScheduleZCSG->SetRowCount(3);
 
     TZQuery &rooms = *ReceptionDM->ReceptionRoomZQ;
     if (!rooms.Active())
         rooms.Open();
+    if (rooms.SortedFields().isEmpty())
+        rooms.SetSortedFields(kRoomOrder);
     const int days = int(FFromDate.date().daysTo(FToDate.date())) + 1;
     const int roomCount = rooms.RecordCount();
     ScheduleZCSG->SetColCount(3 * days + 1);
     ScheduleZCSG->SetRowCount(roomCount + 2);
 
-    static const QString hours[3] = {QStringLiteral("10h"), QStringLiteral("12h"), QStringLiteral("14h")};
-    for (int e = 0; e < days; ++e) {
+    // The dates and hours are written by fitColumns, as the width lets them be read.
+    for (int e = 0; e < days; ++e)
         ScheduleZCSG->MergeCells().AddRectXY(3 * e + 1, 0, 3 * e + 3, 0);
-        ScheduleZCSG->SetCells(3 * e + 1, 0,
-                               FormatDateTime(QStringLiteral("dd.mm.yyyy"), QDateTime(FFromDate.date().addDays(e), QTime(0, 0))));
-        for (int k = 0; k < 3; ++k) {
-            ScheduleZCSG->SetCells(3 * e + 1 + k, 1, hours[k]);
-            ScheduleZCSG->SetColWidths(3 * e + 1 + k, kHourColumnWidth);
-        }
-    }
     ScheduleZCSG->MergesChanged();
 
     // Rooms in the dataset's order, read in place; the dataset is left on its first row.
     const int numberField = ReceptionDM->ReceptionRoomZQnumber->Index();
     const int descriptionField = ReceptionDM->ReceptionRoomZQdescription->Index();
+    const int keyField = ReceptionDM->ReceptionRoomZQreceptionroomid->Index();
     QHash<QString, int> roomRow;
     roomRow.reserve(roomCount);
     m_roomDescriptions.reserve(size_t(roomCount));
@@ -292,8 +344,10 @@ void TReceptionScheduleForm::ShowButtonClick()
         if (!roomRow.contains(number)) // numbers are unique; should two ever meet, the first row
             roomRow.insert(number, r);
         m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
+        m_roomKeys.push_back(rooms.rowValue(r, keyField).toInt());
     }
     rooms.First();
+    fitColumns();
 
     auto query = std::make_unique<TZQuery>();
     query->SetConnection(ReceptionDM->ZConnection());
@@ -306,6 +360,7 @@ void TReceptionScheduleForm::ShowButtonClick()
     TField &typeField = query->FieldByName(QStringLiteral("receptiondocumenttype"));
     TField &numberOfDocument = query->FieldByName(QStringLiteral("number"));
     TField &visitorField = query->FieldByName(QStringLiteral("VisitorName"));
+    TField &documentField = query->FieldByName(QStringLiteral("receptiondocumentid"));
 
     // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
     // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
@@ -346,8 +401,8 @@ void TReceptionScheduleForm::ShowButtonClick()
                 ScheduleCDS->Post();
                 if (stay < 0) {
                     stay = int(m_stays.size());
-                    m_stays.push_back({numberOfDocument.AsString(), typeField.AsString(), visitorField.AsString(),
-                                       arrivalField.AsDateTime(), departureField.AsDateTime()});
+                    m_stays.push_back({documentField.AsInteger(), numberOfDocument.AsString(), typeField.AsString(),
+                                       visitorField.AsString(), arrivalField.AsDateTime(), departureField.AsDateTime()});
                 }
                 m_cellStay.insert(cellKey(x, r + 2), stay);
             }
@@ -383,4 +438,103 @@ QString TReceptionScheduleForm::CellHint(int col, int row) const
     const Stay &s = m_stays[size_t(*it)];
     return QStringLiteral("%1 %2\n%3\nDolazak: %4\nOdlazak: %5")
         .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(s.arrival), moment(s.departure));
+}
+
+void TReceptionScheduleForm::fitColumns()
+{
+    TZColorStringGrid &grid = *ScheduleZCSG;
+    const int hourColumns = grid.ColCount() - 1;
+    if (hourColumns < 3)
+        return;
+    // The room column as wide as its widest number; the hours share the rest of the window
+    // alike, up to their usual width, so even a month fits without scrolling sideways.
+    const QFontMetrics bold(grid.FixedCellStyle.Font);
+    int roomWidth = bold.horizontalAdvance(QStringLiteral("0000"));
+    for (int r = 2; r < grid.RowCount(); ++r)
+        roomWidth = std::max(roomWidth, bold.horizontalAdvance(grid.Cells(0, r)));
+    roomWidth += 8;
+    grid.SetColWidths(0, roomWidth);
+    const int line = TZColorStringGrid::GridLineWidth;
+    const int room = grid.viewport()->width() - (roomWidth + line);
+    const int width = std::clamp(room / hourColumns - line, kNarrowestHourColumn, kHourColumnWidth);
+    for (int c = 1; c <= hourColumns; ++c)
+        grid.SetColWidths(c, width);
+    // A day's header holds its whole date where it can, else day and month; hours too narrow
+    // for their names go without (the legend names them).
+    const bool whole = bold.horizontalAdvance(QStringLiteral("00.00.0000")) + 4 <= 3 * (width + line) - line;
+    const bool hoursFit = bold.horizontalAdvance(QStringLiteral("14h")) + 2 <= width;
+    static const QString hours[3] = {QStringLiteral("10h"), QStringLiteral("12h"), QStringLiteral("14h")};
+    for (int e = 0; 3 * e + 1 <= hourColumns; ++e) {
+        grid.SetCells(3 * e + 1, 0,
+                      FormatDateTime(whole ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("dd.mm."),
+                                     QDateTime(FFromDate.date().addDays(e), QTime(0, 0))));
+        for (int k = 0; k < 3; ++k)
+            grid.SetCells(3 * e + 1 + k, 1, hoursFit ? hours[k] : QString());
+    }
+}
+
+bool TReceptionScheduleForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ScheduleZCSG->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        int col = 0;
+        int row = 0;
+        if (ScheduleZCSG->MouseToCell(static_cast<QMouseEvent *>(event)->position().toPoint(), col, row)) {
+            Guard([&] { ScheduleZCSGDblClick(col, row); });
+            return true;
+        }
+    }
+    if (watched == ScheduleZCSG && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { Guard([this] { fitColumns(); }); }); // once the viewport has its size
+    return QDialog::eventFilter(watched, event);
+}
+
+void TReceptionScheduleForm::ScheduleZCSGDblClick(int col, int row)
+{
+    if (row < 2 || col < 1 || size_t(row - 2) >= m_roomKeys.size())
+        return;
+    if (const auto stay = m_cellStay.constFind(cellKey(col, row)); stay != m_cellStay.constEnd())
+        EditDocument(m_stays[size_t(*stay)].id);
+    else
+        NewReservation(m_roomKeys[size_t(row - 2)], ScheduleZCSG->Cells(0, row), FFromDate.date().addDays((col - 1) / 3));
+    ShowButtonClick(); // what the editor stored
+}
+
+void TReceptionScheduleForm::EditDocument(qint32 documentKey)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    TZQuery &documents = *dm.ReceptionDocumentZQ;
+    if (!documents.Active() || !documents.Locate(QStringLiteral("receptiondocumentid"), documentKey)) {
+        // Not in the list: the list now shows that document, as a search for it would.
+        documents.Close();
+        documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(documentKey)));
+        documents.Open();
+        SetPrintNote(documents, QStringLiteral("%1 %2").arg(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()),
+                                                            dm.ReceptionDocumentZQnumber->AsString()));
+        if (documents.IsEmpty())
+            return; // deleted meanwhile; the refresh shows it gone
+    }
+    showEditor(new TReceptionDetailForm(this));
+}
+
+void TReceptionScheduleForm::NewReservation(qint32 roomKey, const QString &roomNumber, const QDate &day)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    TZQuery &documents = *dm.ReceptionDocumentZQ;
+    if (!documents.Active())
+        documents.Open();
+    documents.Append();
+    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
+    dm.ReceptionDocumentZQarrivaldate->SetValue(QDateTime(day, QTime(14, 0)));
+    dm.ReceptionDocumentZQdeparturedate->SetValue(QDateTime(day.addDays(1), QTime(10, 0)));
+    auto *editor = new TReceptionDetailForm(this);
+    editor->AddRoomWhenStored(roomKey, roomNumber);
+    showEditor(editor);
+}
+
+void TReceptionScheduleForm::showEditor(QDialog *editor)
+{
+    // The editor's disposal is its base dialog's; whatever it leaves is freed here.
+    const QPointer<QDialog> guard(editor);
+    const auto free = qScopeGuard([&guard] { delete guard.data(); });
+    ShowModal(editor);
 }

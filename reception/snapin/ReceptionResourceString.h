@@ -15,6 +15,7 @@ inline constexpr char _RECEPTION_DOC_COPIED[] = "Novi Smeštaj je kreiran.";
 inline constexpr char _ROOM_TITLE[] = "Sobe";
 inline constexpr char _VISITOR_TITLE[] = "Posetioci";
 inline constexpr char _SCHEDULE_DATE_ERR[] = "Neispravni datumi.";
+inline constexpr char _SCHEDULE_LEGEND_HOURS[] = "Dan: 10h | 12h | 14h";
 inline constexpr char _PRINT_NOTE_DAY[] = "Dolasci i odlasci %1";
 inline constexpr char _PRINT_NOTE_PERIOD[] = "Dolasci i odlasci od %1 do %2";
 inline constexpr char _PRINT_NOTE_SEARCH[] = "Pretraga: %1";

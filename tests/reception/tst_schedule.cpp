@@ -5,12 +5,17 @@
 // query, hover texts, the wheel, and the keys and close of the modal form.
 
 #include "Clock.h"
+#include "documents/ReceptionDetailUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
 #include "ReceptionFixture.h"
 #include "schedule/ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -100,6 +105,21 @@ QString paintedRow(TReceptionScheduleForm &form, int row, int cols = 21)
     return out;
 }
 
+// Types into a date edit as a clerk does, then Enter: the form's default button shows.
+void typeBound(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void doubleClickCell(TReceptionScheduleForm &form, int col, int row)
+{
+    TZColorStringGrid &grid = *form.ScheduleZCSG;
+    const QPoint at = grid.CellRect(col, row).center();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
 const QString kEmptyRow(21, QLatin1Char('.'));
 
 } // namespace
@@ -124,6 +144,14 @@ private slots:
     void hoverTexts();
     void wheelScrollsOneRow();
     void modalKeysAndClose();
+    void typedBounds_data();
+    void typedBounds();
+    void pickerOpensAtTheFieldsDay();
+    void monthOfAThousandRoomsFitsTheScreen();
+    void legend();
+    void doubleClickOnAStayEditsIt_data();
+    void doubleClickOnAStayEditsIt();
+    void doubleClickOnAFreeCellBeginsAReservation();
 };
 
 void TestSchedule::opensOnTheCurrentWeek_data()
@@ -131,10 +159,10 @@ void TestSchedule::opensOnTheCurrentWeek_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("Wednesday") << kWednesday << "2024-03-04" << "2024-03-10";
-    QTest::newRow("Sunday night") << QDateTime(QDate(2024, 3, 10), QTime(23, 59)) << "2024-03-04" << "2024-03-10";
-    QTest::newRow("Monday midnight") << QDateTime(QDate(2024, 3, 4), QTime(0, 0)) << "2024-03-04" << "2024-03-10";
-    QTest::newRow("across the year") << QDateTime(QDate(2025, 1, 1), QTime(9, 0)) << "2024-12-30" << "2025-01-05";
+    QTest::newRow("Wednesday") << kWednesday << "04.03.2024" << "10.03.2024";
+    QTest::newRow("Sunday night") << QDateTime(QDate(2024, 3, 10), QTime(23, 59)) << "04.03.2024" << "10.03.2024";
+    QTest::newRow("Monday midnight") << QDateTime(QDate(2024, 3, 4), QTime(0, 0)) << "04.03.2024" << "10.03.2024";
+    QTest::newRow("across the year") << QDateTime(QDate(2025, 1, 1), QTime(9, 0)) << "30.12.2024" << "05.01.2025";
 }
 
 void TestSchedule::opensOnTheCurrentWeek()
@@ -147,7 +175,7 @@ void TestSchedule::opensOnTheCurrentWeek()
     auto form = openSchedule();
     QCOMPARE(form->FromDateEdit->text(), from);
     QCOMPARE(form->ToDateEdit->text(), to);
-    QCOMPARE(form->FromDate(), QDateTime(QDate::fromString(from, Qt::ISODate), QTime(0, 0)));
+    QCOMPARE(form->FromDate(), QDateTime(QDate::fromString(from, "dd.MM.yyyy"), QTime(0, 0)));
     QCOMPARE(form->ScheduleZCSG->ColCount(), 22);
     QCOMPARE(form->ScheduleZCSG->RowCount(), 5);
     QCOMPARE(desk.errors.messages, QStringList());
@@ -172,7 +200,7 @@ void TestSchedule::headersAndRooms()
     QVERIFY(form->ShowButton->isDefault());
     QCOMPARE(form->ShowButton->text(), "&Prikaži");
     QCOMPARE(form->CloseButton->text(), "&Zatvori");
-    QVERIFY(form->FromDateEdit->isReadOnly() && form->ToDateEdit->isReadOnly());
+    QVERIFY(!form->FromDateEdit->isReadOnly() && !form->ToDateEdit->isReadOnly()); // typed or picked
     QCOMPARE(grid.FixedRows(), 2);
     QCOMPARE(grid.FixedCols(), 1);
     QStringList dates, hours, rooms;
@@ -273,7 +301,7 @@ void TestSchedule::onePeriodDayAndReversedBounds()
     QCOMPARE(form->ScheduleZCSG->ColCount(), 4);
     QCOMPARE(form->ScheduleCDS->RecordCount(), stored);
     QCOMPARE(paintedRow(*form, 3, 3), "YY.");
-    QCOMPARE(form->FromDateEdit->text(), "2024-03-07");
+    QCOMPARE(form->FromDateEdit->text(), "07.03.2024");
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
@@ -292,16 +320,16 @@ void TestSchedule::pickingABound()
         return confirm;
     });
     form->ToDateButton->click(); // cancelled
-    QCOMPARE(form->ToDateEdit->text(), "2024-03-10");
+    QCOMPARE(form->ToDateEdit->text(), "10.03.2024");
     QCOMPARE(form->ToDate(), QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
     confirm = true;
     form->ToDateButton->click();
-    QCOMPARE(form->ToDateEdit->text(), "2024-03-20");
+    QCOMPARE(form->ToDateEdit->text(), "20.03.2024");
     QCOMPARE(form->ToDate(), QDateTime(QDate(2024, 3, 20), QTime(0, 0)));
-    // Both times the picker started at today, not at the bound; the grid waits for "Prikaži".
+    // Both times the picker started at the field's day, not at today; the grid waits for "Prikaži".
     QCOMPARE(offered.size(), 2);
-    QCOMPARE(offered.at(0).date(), kWednesday.date());
-    QCOMPARE(offered.at(1).date(), kWednesday.date());
+    QCOMPARE(offered.at(0).date(), QDate(2024, 3, 10));
+    QCOMPARE(offered.at(1).date(), QDate(2024, 3, 10));
     QCOMPARE(form->ScheduleZCSG->ColCount(), 22);
     form->ShowButton->click();
     QCOMPARE(form->ScheduleZCSG->ColCount(), 3 * 17 + 1);
@@ -460,5 +488,218 @@ void TestSchedule::modalKeysAndClose()
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
-QTEST_MAIN(TestSchedule)
+void TestSchedule::typedBounds_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("shownFrom"); // empty: refused with the form's message
+    QTest::addColumn<QString>("shownTo");
+    QTest::newRow("dd.mm.yyyy") << "11.03.2024" << "17.03.2024" << "11.03.2024" << "17.03.2024";
+    QTest::newRow("short, with the closing dot") << "1.3.2024." << "3.3.2024" << "01.03.2024" << "03.03.2024";
+    QTest::newRow("as the database writes it") << "2024-03-11" << "17.03.2024" << "11.03.2024" << "17.03.2024";
+    QTest::newRow("no such day") << "31.02.2024" << "17.03.2024" << "" << "";
+    QTest::newRow("not a date") << "11.03.2024" << "sutra" << "" << "";
+    QTest::newRow("empty") << "" << "17.03.2024" << "" << "";
+}
+
+// A typed period is shown on Enter; a text that names no day gets the form's message and
+// leaves the display as it was.
+void TestSchedule::typedBounds()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, shownFrom);
+    QFETCH(QString, shownTo);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-05 14:00|2024-03-07 10:00", "A|2024-03-12 14:00|2024-03-13 10:00"});
+    auto form = openSchedule();
+    TDialogSeam::SetMessageAnswer(mrOk);
+    typeBound(form->FromDateEdit, from);
+    typeBound(form->ToDateEdit, to);
+    QTest::keyClick(form->ToDateEdit, Qt::Key_Return);
+    if (shownFrom.isEmpty()) {
+        QCOMPARE(TDialogSeam::Messages().size(), 1);
+        QCOMPARE(TDialogSeam::Messages().at(0).text, "Neispravni datumi.");
+        QCOMPARE(TDialogSeam::Messages().at(0).type, mtError);
+        QCOMPARE(form->FromDate(), QDateTime(kMonday, QTime(0, 0)));
+        QCOMPARE(form->ScheduleZCSG->Cells(1, 0), "04.03.2024");
+        QCOMPARE(storedRow(*form, 3), ".....YYYYYY..........");
+    } else {
+        QCOMPARE(TDialogSeam::Messages().size(), 0);
+        QCOMPARE(form->FromDateEdit->text(), shownFrom);
+        QCOMPARE(form->ToDateEdit->text(), shownTo);
+        QCOMPARE(form->ScheduleZCSG->Cells(1, 0), shownFrom);
+        const QDate first = QDate::fromString(shownFrom, "dd.MM.yyyy");
+        QCOMPARE(form->FromDate(), QDateTime(first, QTime(0, 0)));
+        QCOMPARE(form->ScheduleZCSG->ColCount(), 3 * int(first.daysTo(QDate::fromString(shownTo, "dd.MM.yyyy")) + 1) + 1);
+        if (first == QDate(2024, 3, 11))
+            QCOMPARE(storedRow(*form, 3), ".....RRR.............");
+    }
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::pickerOpensAtTheFieldsDay()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    auto form = openSchedule();
+    QList<QDate> offered;
+    TDialogSeam::SetPickerAnswer([&](TPickerKind, QDateTime &value) {
+        offered << value.date();
+        return false;
+    });
+    typeBound(form->FromDateEdit, "15.3.2024");
+    form->FromDateButton->click();
+    form->ToDateButton->click(); // its field holds the week's Sunday
+    QCOMPARE(offered, (QList<QDate>{QDate(2024, 3, 15), QDate(2024, 3, 10)}));
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+// Maximised on a screen 1280 pixels wide, a month of a thousand rooms needs no sideways
+// scrolling, and its dates and room numbers can still be read.
+void TestSchedule::monthOfAThousandRoomsFitsTheScreen()
+{
+    OPEN_TEST_DATABASE(db);
+    QStringList numbers;
+    for (int floor = 1; floor <= 10; ++floor)
+        for (int n = 1; n <= 100; ++n)
+            numbers << QString::number(floor * 1000 + n);
+    TZConnection &connection = db.connection();
+    ReceptionFixture fx(connection);
+    {
+        TTransaction tx(connection);
+        for (const QString &n : std::as_const(numbers))
+            fx.addRoom(n);
+        tx.Commit();
+    }
+    SetNow(kWednesday);
+    const auto resetNow = qScopeGuard([] { SetNow({}); });
+    SeamScope seam;
+    TReceptionScheduleForm form(nullptr);
+    form.resize(1280, 1000);
+    form.show();
+    typeBound(form.FromDateEdit, "01.03.2024");
+    typeBound(form.ToDateEdit, "31.03.2024");
+    form.ShowButton->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    TZColorStringGrid &grid = *form.ScheduleZCSG;
+    QCOMPARE(grid.ColCount(), 94);
+    QCOMPARE(grid.RowCount(), 1002);
+    QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(grid.verticalScrollBar()->maximum() > 0);
+    int columns = 0;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        columns += grid.ColWidths(c) + TZColorStringGrid::GridLineWidth;
+    QVERIFY2(columns <= grid.viewport()->width(), qPrintable(QString("%1 > %2").arg(columns).arg(grid.viewport()->width())));
+    // Readable: hours at least 10 pixels, each day's header and each room number whole.
+    const QFontMetrics bold(grid.FixedCellStyle.Font);
+    const int day = 3 * (grid.ColWidths(1) + 1) - 1;
+    QVERIFY(grid.ColWidths(1) >= 10);
+    QCOMPARE(grid.Cells(1, 0), "01.03.");
+    QCOMPARE(grid.Cells(1, 1), ""); // no room for "10h": the legend names the hours
+    QVERIFY(form.LegendHours->isVisible());
+    QVERIFY(bold.horizontalAdvance(grid.Cells(1, 0)) <= day);
+    QVERIFY(bold.horizontalAdvance("10010") <= grid.ColWidths(0));
+    QStringList firstRooms;
+    for (int r = 2; r < 5; ++r)
+        firstRooms << grid.Cells(0, r);
+    QCOMPARE(firstRooms, (QStringList{"1001", "1002", "1003"}));
+}
+
+void TestSchedule::legend()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    auto form = openSchedule();
+    QVERIFY(form->LegendReservation->isVisible());
+    QVERIFY(form->LegendAccommodation->isVisible());
+    QVERIFY(form->LegendReservation->text().contains("#ffff00") && form->LegendReservation->text().contains("Rezervacija"));
+    QVERIFY(form->LegendAccommodation->text().contains("#ff0000") && form->LegendAccommodation->text().contains("Smeštaj"));
+    QCOMPARE(form->LegendHours->text(), "Dan: 10h | 12h | 14h");
+}
+
+void TestSchedule::doubleClickOnAStayEditsIt_data()
+{
+    QTest::addColumn<bool>("inTheList");
+    QTest::newRow("shown in the list") << true;
+    QTest::newRow("not in the list") << false;
+}
+
+// The editor opens on the document that fills the cell; what it stores shows at once.
+void TestSchedule::doubleClickOnAStayEditsIt()
+{
+    QFETCH(bool, inTheList);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"A|2024-03-04 14:00|2024-03-05 10:00|101", "R|2024-03-05 14:00|2024-03-07 10:00"});
+    TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+    if (inTheList)
+        documents.Open();
+    auto form = openSchedule();
+    QCOMPARE(storedRow(*form, 3), ".....YYYYYY..........");
+    QString edited;
+    TDialogSeam::SetPickerAnswer(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TReceptionDetailForm *>(dialog);
+        QVERIFY(editor);
+        edited = ReceptionDM->ReceptionDocumentZQnumber->AsString();
+        QTest::mouseClick(editor->DepartureDateButton, Qt::LeftButton);
+        QTest::mouseClick(editor->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    doubleClickCell(*form, 7, 3); // Wednesday 10h of room 102
+    QCOMPARE(edited, "2/24");
+    QCOMPARE(storedRow(*form, 3), ".....YYYYYYYYYYYY....");
+    QCOMPARE(paintedRow(*form, 3), ".....YYYYYYYYYYYY....");
+    QCOMPARE(documents.State(), TDataSetState::Browse);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+// An empty cell begins a reservation of its room, from that day at 14:00 to the next at 10:00;
+// the room is added once the reservation is stored, and the schedule shows it.
+void TestSchedule::doubleClickOnAFreeCellBeginsAReservation()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    auto form = openSchedule();
+    QVariantList begun;
+    QStringList shown;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        shown << dialog->metaObject()->className();
+        if (auto *editor = qobject_cast<TReceptionDetailForm *>(dialog)) {
+            TReceptionDM &dm = *ReceptionDM;
+            begun << int(dm.ReceptionDocumentZQ->State()) << dm.ReceptionDocumentZQreceptiondocumenttype->AsString()
+                  << dm.ReceptionDocumentZQarrivaldate->AsDateTime() << dm.ReceptionDocumentZQdeparturedate->AsDateTime()
+                  << dm.ReceptionDocumentItemZQ->RecordCount();
+            QTest::mouseClick(editor->PartnerButton, Qt::LeftButton);
+            QTest::mouseClick(editor->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
+        } else if (auto *visitors = qobject_cast<TReceptionVisitorForm *>(dialog)) {
+            QTest::mouseClick(visitors->OKButton, Qt::LeftButton);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    doubleClickCell(*form, 5, 4); // Tuesday 12h of room 103
+    QCOMPARE(shown, (QStringList{"TReceptionDetailForm", "TReceptionVisitorForm"}));
+    QCOMPARE(begun, (QVariantList{int(TDataSetState::Insert), "R", QDateTime(QDate(2024, 3, 5), QTime(14, 0)),
+                                  QDateTime(QDate(2024, 3, 6), QTime(10, 0)), 0}));
+    QSqlQuery stored = db.connection().exec(
+        "SELECT rd.receptiondocumenttype, rd.arrivaldate, rd.departuredate, rdi.receptionroomid, rd.receptionvisitorid "
+        "FROM receptiondocument rd JOIN receptiondocumentitem rdi ON rdi.receptiondocumentid = rd.receptiondocumentid");
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), "R");
+    QCOMPARE(stored.value(1).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 0)));
+    QCOMPARE(stored.value(2).toDateTime(), QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+    QCOMPARE(stored.value(3).toLongLong(), desk.rooms.value("103"));
+    QCOMPARE(stored.value(4).toLongLong(), desk.visitor);
+    QVERIFY(!stored.next()); // one document, its room once
+    QCOMPARE(storedRow(*form, 4), ".....YYY.............");
+    QCOMPARE(storedRow(*form, 3), kEmptyRow);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+MORVANE_UI_TEST_MAIN(TestSchedule)
 #include "tst_schedule.moc"
