@@ -109,9 +109,9 @@ class TstHost : public QObject {
     // A user exists and the program logs in as that user without a form.
     void scriptedLogin()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        qputenv("MORVANE_PASSWORD", "tajna lozinka");
     }
 
 private slots:
@@ -164,6 +164,7 @@ private slots:
         QVERIFY(host.Security()->GetCurrentUser(user, 0));
         QCOMPARE(user.UserName, QString("ana"));
         QCOMPARE(user.LastName, QString("Ilić"));
+        QCOMPARE(user.Role, TUserRole::Administrator); // the first user adds the others
         const QString hash = host.Security()->GetConnection()->scalar("SELECT passwordhash FROM user WHERE username = 'ana'").toString();
         QVERIFY2(hash.startsWith("$argon2id$"), qPrintable(hash));
         QVERIFY(!hash.contains("tajna"));
@@ -177,12 +178,12 @@ private slots:
 
     void wrongPasswordIsRefusedWithAGrowingDelay()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         QList<int> delays;
         bool heldAfterRefusal = false;
         TDialogSeam::SetModalHook(on<TLoginForm>([&](TLoginForm &f) {
             QVERIFY(!f.DBPasswordE);
-            for (const auto &[name, password] : {std::pair{"ana", "pogrešna"}, {"niko", "tajna"}}) {
+            for (const auto &[name, password] : {std::pair{"ana", "pogrešna"}, {"niko", "tajna lozinka"}}) {
                 type(f.UserNameE, name);
                 type(f.PasswordE, password);
                 QTest::mouseClick(f.LoginButton, Qt::LeftButton);
@@ -191,7 +192,7 @@ private slots:
             }
             // Enter where the wait left the focus logs in (it once landed on "Otkaži").
             type(f.UserNameE, "ana");
-            type(f.PasswordE, "tajna");
+            type(f.PasswordE, "tajna lozinka");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }));
         THostApplication host(options());
@@ -230,8 +231,8 @@ private slots:
         TDialogSeam::SetModalHook([&](QDialog *dialog) {
             if (auto *first = qobject_cast<TFirstUserForm *>(dialog)) {
                 type(first->UserNameE, "ana");
-                type(first->PasswordE, "tajna");
-                type(first->PasswordAgainE, "tajna");
+                type(first->PasswordE, "tajna lozinka");
+                type(first->PasswordAgainE, "tajna lozinka");
                 QTest::mouseClick(first->OKButton, Qt::LeftButton);
                 return;
             }
@@ -260,10 +261,11 @@ private slots:
 
     void cancelledLoginStartsNothing()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         TDialogSeam::SetModalHook([](QDialog *form) { form->reject(); });
         THostApplication host(options());
         QVERIFY(!host.Start());
+        QVERIFY(host.LoginCancelled()); // the program ends with 3, not as a failed start
         QVERIFY(!host.Window());
         QVERIFY(host.Packages().Snapins().isEmpty());
     }
@@ -440,10 +442,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
             type(f.UserNameE, "ana");
-            type(f.PasswordE, "tajna");
+            type(f.PasswordE, "tajna lozinka");
             QTest::mouseClick(f.LoginButton, Qt::LeftButton);
         }));
         QTemporaryDir modules;

@@ -60,6 +60,8 @@ private slots:
     void defaultHandlerShowsAnErrorBox();
     void databaseErrorBoxKeepsTheDriverTextUnderDetails();
     void failingHandlerDoesNotEscape();
+    void logTextKeepsNoValue_data();
+    void logTextKeepsNoValue();
     void deferredGuardReportsOnceFromTheEventLoop();
 };
 
@@ -166,8 +168,34 @@ void TestErrorHandler::failingHandlerDoesNotEscape()
     Guard([] { throw EDatabaseError(QStringLiteral("Access denied"), QStringLiteral("SET PASSWORD = 'tajna'")); });
 
     qInstallMessageHandler(previous);
-    QCOMPARE(logged.size(), 1); // said that it failed ...
-    QVERIFY(!logged[0].contains(QStringLiteral("tajna"))); // ... without the statement
+    QCOMPARE(logged.size(), 2); // the error, then that reporting it failed ...
+    for (const QString &line : std::as_const(logged))
+        QVERIFY2(!line.contains(QStringLiteral("tajna")), qPrintable(line)); // ... without the statement
+}
+
+void TestErrorHandler::logTextKeepsNoValue_data()
+{
+    QTest::addColumn<Thrown>("thrown");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("duplicate on the server: the value elided, the statement named")
+        << Thrown::Database
+        << QStringLiteral("Zapis sa tim brojem već postoji. | driver: Duplicate entry '…' for key 'PRIMARY' | statement: INSERT room");
+    QTest::newRow("a refused value: what was typed elided")
+        << Thrown::Validation << QStringLiteral("refused value: Polje \"…\" nema ispravnu vrednost.");
+    QTest::newRow("anything else as shown") << Thrown::Std << QStringLiteral("disk čitač");
+}
+
+void TestErrorHandler::logTextKeepsNoValue()
+{
+    QFETCH(Thrown, thrown);
+    QFETCH(QString, logged);
+    std::exception_ptr error;
+    try {
+        throwOne(thrown);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QCOMPARE(ExceptionLogText(error), logged);
 }
 
 void TestErrorHandler::deferredGuardReportsOnceFromTheEventLoop()
