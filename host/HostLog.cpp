@@ -46,9 +46,13 @@ void writeLine(const QByteArray &line)
     if (QFileInfo(path).size() + line.size() > kLogFileBytes)
         rotate(path);
     QFile file(path);
+    const bool created = !file.exists();
     // Opened for each line: a rotation by another desk's program on a shared home stays harmless.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(line);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    if (created) // the lines name users: for the desk's own account only
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(line);
 }
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -80,7 +84,8 @@ QString THostLog::FilePath()
 
 THostLog::THostLog()
 {
-    QDir().mkpath(Folder());
+    if (QDir().mkpath(Folder()))
+        QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     previousHandler = qInstallMessageHandler(handler);
 }
 

@@ -13,6 +13,7 @@
 #include "HostSecurity.h"
 #include "HostUsers.h"
 #include "LogCollector.h"
+#include "MLog.h"
 #include "MErrors.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -473,6 +474,28 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("critical morvane.host: start failed: ") + box.text), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral(" | driver: ")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("info morvane.host: start, database ") + url), qPrintable(text));
+    }
+
+    // A few MB at most: the file is rotated, three older ones kept, all for the owner only.
+    void logFileIsRotated()
+    {
+        if (m_db)
+            QSKIP("the log file is the same for both databases");
+        const QtMessageHandler quiet = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        const auto restore = qScopeGuard([quiet] { qInstallMessageHandler(quiet); });
+        const THostLog hostLog; // the lines go to the file only
+        const QString block(20000, QLatin1Char('x'));
+        for (int i = 0; i < 5 * kLogFileBytes / block.size(); ++i)
+            qCInfo(lcHost).noquote() << i << block;
+        const QDir folder(THostLog::Folder());
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name),
+                 (QStringList{"morvane.log", "morvane.log.1", "morvane.log.2", "morvane.log.3"}));
+        const auto groupAndOthers = [](const QFileInfo &info) { return int(info.permissions() & 0x00ff); };
+        for (const QFileInfo &file : folder.entryInfoList(QDir::Files)) {
+            QVERIFY2(file.size() <= kLogFileBytes, qPrintable(file.fileName()));
+            QCOMPARE(groupAndOthers(file), 0);
+        }
+        QCOMPARE(groupAndOthers(QFileInfo(folder.path())), 0);
     }
 };
 
