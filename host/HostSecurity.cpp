@@ -215,7 +215,7 @@ bool THostSecurityModule::LogIn(const QString &userName, const QString &password
     }
     if (!ok) {
         ++m_failures;
-        qCWarning(lcSecurity).noquote() << "login refused:" << name << (disabled ? "(disabled)" : "");
+        qCWarning(lcSecurity).noquote() << QStringLiteral("login refused: %1%2").arg(name, disabled ? QStringLiteral(" (disabled)") : QString());
         return false;
     }
     if (PasswordNeedsRehash(hash)) {
@@ -411,6 +411,17 @@ QPushButton *addButton(QDialogButtonBox *box, const char *name, const QString &c
     return button;
 }
 
+// "U redu" (the default button) and "Otkaži", which rejects the form.
+void addOKCancel(QDialog *form, QVBoxLayout *layout, QPushButton *&ok, QPushButton *&cancel)
+{
+    auto *buttons = new QDialogButtonBox(form);
+    ok = addButton(buttons, "OKButton", txt(_CMN_UI_OK), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    cancel = addButton(buttons, "CancelButton", txt(_CMN_CAPTION_CANCEL), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+}
+
 } // namespace
 
 TLoginForm::TLoginForm(bool askDatabasePassword, QWidget *parent) : QDialog(parent), DBPasswordE(nullptr)
@@ -493,13 +504,8 @@ TFirstUserForm::TFirstUserForm(QWidget *parent, TMode mode)
         label->setBuddy(RoleCB);
         fields->addRow(label, RoleCB);
     }
-    auto *buttons = new QDialogButtonBox(this);
-    OKButton = addButton(buttons, "OKButton", txt(_CMN_UI_OK), QDialogButtonBox::AcceptRole);
-    OKButton->setDefault(true);
-    CancelButton = addButton(buttons, "CancelButton", txt(_CMN_CAPTION_CANCEL), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
+    addOKCancel(this, layout, OKButton, CancelButton);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &TFirstUserForm::OKButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(360);
 }
 
@@ -536,13 +542,8 @@ TPasswordForm::TPasswordForm(bool askOld, const QString &title, QWidget *parent)
         OldPasswordE = addEdit(fields, this, "OldPasswordE", _HOST_OLD_PASSWORD, true);
     PasswordE = addEdit(fields, this, "PasswordE", _HOST_NEW_PASSWORD, true);
     PasswordAgainE = addEdit(fields, this, "PasswordAgainE", _HOST_PASSWORD_AGAIN, true);
-    auto *buttons = new QDialogButtonBox(this);
-    OKButton = addButton(buttons, "OKButton", txt(_CMN_UI_OK), QDialogButtonBox::AcceptRole);
-    OKButton->setDefault(true);
-    CancelButton = addButton(buttons, "CancelButton", txt(_CMN_CAPTION_CANCEL), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
+    addOKCancel(this, layout, OKButton, CancelButton);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &TPasswordForm::OKButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(340);
 }
 

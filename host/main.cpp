@@ -104,6 +104,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8(_HOST_APP_NAME));
     QApplication::setWindowIcon(ThemeIcon(QStringLiteral("morvane"), ThemeIcon(QStringLiteral("go-home"), {})));
     SetupApplicationLocale();
+    // stderr names the category too, unless QT_MESSAGE_PATTERN says otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("morvane: %{if-category}%{category}: %{endif}%{message}"));
     const THostLog log;
 
     THostOptions options;

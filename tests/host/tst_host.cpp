@@ -50,18 +50,6 @@ void type(QLineEdit *edit, const QString &text)
     }
 }
 
-// Runs the hook for the form of that class, inside its modal loop.
-template <class Form>
-TDialogSeam::ModalHook on(std::function<void(Form &)> drive)
-{
-    return [drive](QDialog *dialog) {
-        if (auto *form = qobject_cast<Form *>(dialog))
-            drive(*form);
-        else
-            dialog->reject();
-    };
-}
-
 QStringList messageTexts()
 {
     QStringList texts;
@@ -119,10 +107,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
-        qunsetenv("MORVANE_USER");
-        qunsetenv("MORVANE_PASSWORD");
+        useHome(*m_home);
         qunsetenv("MORVANE_DB_PASSWORD");
         TDialogSeam::Reset();
         TDialogSeam::SetMessageAnswer(mrOk);

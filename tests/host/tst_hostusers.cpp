@@ -36,17 +36,6 @@ namespace {
 const QString kAdminPassword = QStringLiteral("šef-lozinka");
 const QString kClerkPassword = QStringLiteral("recepcija-1");
 
-template <class Form>
-TDialogSeam::ModalHook on(std::function<void(Form &)> drive)
-{
-    return [drive](QDialog *dialog) {
-        if (auto *form = qobject_cast<Form *>(dialog))
-            drive(*form);
-        else
-            dialog->reject();
-    };
-}
-
 QString refusal(const std::function<void()> &f)
 {
     try {
@@ -104,11 +93,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_STATE_HOME", m_home->filePath(QStringLiteral("state")).toUtf8());
-        qunsetenv("MORVANE_USER");
-        qunsetenv("MORVANE_PASSWORD");
+        useHome(*m_home);
         TDialogSeam::Reset();
         TDialogSeam::SetMessageAnswer(mrOk);
         if (TestDatabase::currentBackend() == QLatin1String("mariadb")) {

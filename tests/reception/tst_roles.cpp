@@ -24,14 +24,19 @@ namespace {
 
 const QString kNeedsManager = QStringLiteral("Nemate pravo na ovu radnju: potrebna je uloga \"menadžer\".");
 
-// -1: nobody logged in.
-void logInAs(ReceptionFixture &fx, int role)
-{
-    if (role < 0)
-        fx.security->currentUser.reset();
-    else
-        fx.security->currentUser->Role = TUserRole(role);
-}
+// A started data module whose user holds role (-1: nobody logged in), and no error box.
+struct Desk {
+    ReceptionFixture fx;
+    ErrorCollector errors;
+    SeamScope seam;
+    Desk(TZConnection &db, int role) : fx(db)
+    {
+        if (role < 0)
+            fx.security->currentUser.reset();
+        else
+            fx.security->currentUser->Role = TUserRole(role);
+    }
+};
 
 QString deleteRefusal(TDataSet &rows)
 {
@@ -66,15 +71,13 @@ private slots:
         QFETCH(int, role);
         QFETCH(bool, allowed);
         OPEN_TEST_DATABASE(db);
-        ReceptionFixture fx(db.connection());
-        ErrorCollector errors;
-        SeamScope seam;
+        Desk desk(db.connection(), role);
+        ReceptionFixture &fx = desk.fx;
         const qint64 room = fx.addRoom(QStringLiteral("12"));
         fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
         db->exec(QStringLiteral("INSERT INTO receptionroomattribute (receptionroomid, roomattribute, roomattributevalue) "
                                 "VALUES (?, 'Pogled', 'more')"),
                  {room});
-        logInAs(fx, role);
         LogCollector log;
 
         TReceptionRoomForm roomForm(nullptr);
@@ -102,7 +105,7 @@ private slots:
         };
         for (const Case &c : cases)
             navigatorAndCode(c, allowed, db.connection());
-        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(desk.errors.messages, QStringList());
         const QStringList refusals = log.lines("morvane.security");
         QCOMPARE(refusals.size(), allowed ? 0 : int(std::size(cases)));
         for (const QString &line : refusals)
@@ -115,16 +118,13 @@ private slots:
         QFETCH(int, role);
         QFETCH(bool, allowed);
         OPEN_TEST_DATABASE(db);
-        ReceptionFixture fx(db.connection());
-        ErrorCollector errors;
-        SeamScope seam;
+        Desk desk(db.connection(), role);
         TDialogSeam::SetMessageAnswer(mrOk);
         int shown = 0;
         TDialogSeam::SetModalHook([&shown](QDialog *dialog) {
             ++shown;
             dialog->reject();
         });
-        logInAs(fx, role);
 
         TReceptionViewerForm list;
         list.ActionList->UpdateActions();
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(shown, allowed ? 1 : 0);
 
         // The module's page of the host's options dialog.
-        TReceptionSnapin snapin(fx.console);
+        TReceptionSnapin snapin(desk.fx.console);
         TDialogSeam::Reset();
         TDialogSeam::SetMessageAnswer(mrOk);
         QCOMPARE(snapin.CheckValues(), allowed);
