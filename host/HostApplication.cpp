@@ -148,6 +148,7 @@ void THostApplication::RestoreActionExecute()
     if (!connection || !RestoreDatabaseDialog(*connection, HostConfig::DataFolder()))
         return;
     qCWarning(lcHost) << "database restored from a backup";
+    m_security->RefreshCurrentUser(); // the copy's users, with their roles, are the ones now
     // The packages' datasets hold rows of the data just replaced: stop them and start again.
     m_window->RemovePages();
     m_console->ReleaseModules();

@@ -316,6 +316,23 @@ void THostSecurityModule::SetUserActive(qint32 userId, bool active)
     qCInfo(lcSecurity).noquote() << (active ? "user enabled:" : "user disabled:") << before.UserName;
 }
 
+void THostSecurityModule::RefreshCurrentUser()
+{
+    if (!m_user)
+        return;
+    QSqlQuery q = m_connection->exec(QStringLiteral("SELECT firstname, lastname, role FROM user WHERE userid = ? AND active <> 0"),
+                                     {m_user->UserID});
+    if (q.next()) {
+        m_user->FirstName = q.value(0).toString();
+        m_user->LastName = q.value(1).toString();
+        m_user->Role = RoleFromNumber(q.value(2).toInt()).value_or(TUserRole::Receptionist);
+    } else {
+        m_user->Role = TUserRole::Receptionist;
+        qCWarning(lcSecurity).noquote() << "the restored data has no enabled user" << m_user->UserName
+                                        << "- the session goes on as recepcioner";
+    }
+}
+
 void THostSecurityModule::ChangePassword(const QString &oldPassword, const QString &newPassword)
 {
     if (!m_user)

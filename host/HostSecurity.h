@@ -75,6 +75,9 @@ public:
     void UpdateUser(qint32 userId, const QString &firstName, const QString &lastName, TUserRole role);
     void ResetPassword(qint32 userId, const QString &password);
     void SetUserActive(qint32 userId, bool active);
+    // Reads the logged-in user's names and role again (after a restore replaced the data); a
+    // user the data no longer holds enabled keeps the session with the least role.
+    void RefreshCurrentUser();
     // The logged-in user's own password: the old one must match.
     void ChangePassword(const QString &oldPassword, const QString &newPassword);
 

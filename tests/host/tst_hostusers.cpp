@@ -394,6 +394,26 @@ private slots:
         QVERIFY(VerifyPassword(kClerkPassword, stored));
     }
 
+    // After a restore the copy's users count: their roles, and no right for a user it lacks.
+    void restoredDataDecidesTheRole()
+    {
+        addUser(QStringLiteral("ana"), TUserRole::Manager);
+        THostSecurityModule ana(databaseUrl());
+        ana.OpenDatabase();
+        QVERIFY(ana.LogIn("ana", kClerkPassword));
+        TZConnection &db = *ana.GetConnection();
+        TUserDesc user;
+        for (const auto &[change, role] : {std::pair{"UPDATE user SET role = 2, lastname = 'Ilić-Perić' WHERE username = 'ana'",
+                                                     TUserRole::Administrator},
+                                           {"UPDATE user SET active = 0 WHERE username = 'ana'", TUserRole::Receptionist}}) {
+            db.exec(QString::fromUtf8(change));
+            ana.RefreshCurrentUser();
+            QVERIFY(ana.GetCurrentUser(user, 0));
+            QCOMPARE(user.Role, role);
+        }
+        QCOMPARE(user.LastName, QString("Ilić-Perić"));
+    }
+
     // A database of the version before roles: its users may do everything, and still may.
     void upgradeMakesEarlierUsersAdministrators()
     {
