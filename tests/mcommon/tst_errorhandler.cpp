@@ -3,6 +3,7 @@
 
 #include "ErrorHandler.h"
 #include "MErrors.h"
+#include "MLog.h"
 #include "TZConnection.h"
 #include "UiTestSupport.h"
 
@@ -62,6 +63,8 @@ private slots:
     void failingHandlerDoesNotEscape();
     void logTextKeepsNoValue_data();
     void logTextKeepsNoValue();
+    void statementAndDriverTextForTheLog_data();
+    void statementAndDriverTextForTheLog();
     void deferredGuardReportsOnceFromTheEventLoop();
 };
 
@@ -196,6 +199,36 @@ void TestErrorHandler::logTextKeepsNoValue()
         error = std::current_exception();
     }
     QCOMPARE(ExceptionLogText(error), logged);
+}
+
+void TestErrorHandler::statementAndDriverTextForTheLog_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("statementName");
+    QTest::addColumn<QString>("driverText");
+    QTest::newRow("select") << "SELECT v.firstname FROM receptionvisitor AS v WHERE v.lastname LIKE 'Šo%'"
+                            << "SELECT receptionvisitor" << "SELECT v.firstname FROM receptionvisitor AS v WHERE v.lastname LIKE 'Šo%'";
+    QTest::newRow("update names its table, not a value")
+        << "UPDATE user SET passwordhash = 'x' WHERE userid = 1" << "UPDATE user" << "UPDATE user SET passwordhash = 'x' WHERE userid = 1";
+    QTest::newRow("create past IF NOT EXISTS") << "  create table if not exists settings (a int)" << "CREATE settings"
+                                                << "  create table if not exists settings (a int)";
+    QTest::newRow("MariaDB quotes the value") << "Duplicate entry 'Ilić ''Mali''' for key 'ux_x'" << "DUPLICATE"
+                                              << "Duplicate entry '…' for key 'ux_x'";
+    QTest::newRow("and a wrong date") << "Incorrect datetime value: '1990-13-01' for column `birthdate` at row 1" << "INCORRECT"
+                                      << "Incorrect datetime value: '…' for column `birthdate` at row 1";
+    QTest::newRow("SQLite names columns only") << "UNIQUE constraint failed: receptionroom.number" << "UNIQUE"
+                                               << "UNIQUE constraint failed: receptionroom.number";
+    QTest::newRow("nothing") << "" << "" << "";
+}
+
+// Each text goes through both functions; a row says what each gives.
+void TestErrorHandler::statementAndDriverTextForTheLog()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, statementName);
+    QFETCH(QString, driverText);
+    QCOMPARE(LogStatementName(text), statementName);
+    QCOMPARE(LogDriverText(text), driverText);
 }
 
 void TestErrorHandler::deferredGuardReportsOnceFromTheEventLoop()
