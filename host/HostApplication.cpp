@@ -10,6 +10,8 @@
 #include "HostSecurity.h"
 #include "HostStrings.h"
 #include "MErrors.h"
+#include "MLog.h"
+#include "UserRoles.h"
 #include "TDatabaseBackupForm.h"
 
 #include <QAction>
@@ -60,27 +62,39 @@ bool THostApplication::Start()
 {
     // A scripted start reports on stderr.
     const bool scripted = scriptedLogin();
-    const auto report = [scripted](const QString &text) {
+    // The driver's reason stays under the box's details button, and in the log.
+    const auto report = [scripted](const QString &text, const QString &details = {}) {
         if (scripted)
             QTextStream(stderr) << "morvane: " << text << Qt::endl;
         else
-            MessageDlg(text, mtError, mbOK);
+            MessageDlg(text, mtError, mbOK, 0, details);
     };
+    m_cancelled = false;
+    qCInfo(lcHost).noquote() << "start, database" << m_url;
     if (const QString problem = HostConfig::UrlProblem(m_url); !problem.isEmpty()) {
+        qCCritical(lcHost).noquote() << "start failed:" << problem;
         report(problem);
         return false;
     }
     bool loggedIn = false;
+    bool failed = false;
     try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
         if (m_options.fillDemo)
             m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();
     } catch (...) {
-        report(ExceptionMessage(std::current_exception()));
+        failed = true;
+        const std::exception_ptr error = std::current_exception();
+        qCCritical(lcHost).noquote() << "start failed:" << ExceptionLogText(error);
+        report(ExceptionMessage(error), ExceptionDetails(error));
     }
-    if (!loggedIn)
+    if (!loggedIn) {
+        m_cancelled = !failed;
+        if (m_cancelled)
+            qCInfo(lcHost) << "login cancelled";
         return false;
+    }
 
     m_printWizard = std::make_shared<THostPrintWizard>([security = std::weak_ptr<THostSecurityModule>(m_security)] {
         TUserDesc user;
@@ -99,6 +113,7 @@ bool THostApplication::Start()
         action->setObjectName(QLatin1String(name));
         QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (this->*handler)(); }));
         m_window->AddFileMenuAction(action);
+        m_window->AddRoleAction(action, TUserRole::Administrator);
     }
     m_window->show();
     addPages();
@@ -123,15 +138,24 @@ void THostApplication::addPages()
 
 void THostApplication::BackupActionExecute()
 {
-    if (TZConnection *connection = m_window->Connection())
-        BackupDatabaseDialog(*connection, HostConfig::DataFolder());
+    RequireRole(m_console.get(), TUserRole::Administrator);
+    if (TZConnection *connection = m_window->Connection()) {
+        qCInfo(lcHost) << "backup asked";
+        if (BackupDatabaseDialog(*connection, HostConfig::DataFolder()))
+            qCInfo(lcHost) << "backup written";
+    }
 }
 
 void THostApplication::RestoreActionExecute()
 {
+    RequireRole(m_console.get(), TUserRole::Administrator);
     TZConnection *connection = m_window->Connection();
+    if (connection)
+        qCInfo(lcHost) << "restore asked";
     if (!connection || !RestoreDatabaseDialog(*connection, HostConfig::DataFolder()))
         return;
+    qCWarning(lcHost) << "database restored from a backup";
+    m_security->RefreshCurrentUser(); // the copy's users, with their roles, are the ones now
     // The packages' datasets hold rows of the data just replaced: stop them and start again.
     m_window->RemovePages();
     m_console->ReleaseModules();

@@ -28,6 +28,9 @@ public:
     // is still checked), else asked in the login form. False when the clerk gave up or the
     // start failed; the reason has been shown.
     bool Start();
+    // After a Start that gave false: true when the clerk gave up at the login, false when the
+    // start failed.
+    bool LoginCancelled() const { return m_cancelled; }
     // Frees the pages, stops the packages, closes the database. Safe to call twice.
     void Shutdown();
 
@@ -39,8 +42,8 @@ public:
     // Messages of the packages that failed to load.
     QStringList PackageFailures() const { return m_failures; }
 
-    // "Rezervna kopija" and "Vrati iz kopije" of the "Datoteka" menu. After a restore the
-    // packages start again on the restored data, as after a new start.
+    // "Rezervna kopija" and "Vrati iz kopije" of the "Datoteka" menu, for administrators. After a
+    // restore the packages start again on the restored data, as after a new start.
     void BackupActionExecute();
     void RestoreActionExecute();
 
@@ -56,4 +59,5 @@ private:
     std::unique_ptr<THostPackages> m_packages;
     std::unique_ptr<TConsoleWindow> m_window;
     QStringList m_failures;
+    bool m_cancelled = false;
 };

@@ -9,10 +9,13 @@
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
 #include "HostStrings.h"
+#include "HostUsers.h"
+#include "UserRoles.h"
 #include "TDBGrid.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPixmap>
@@ -101,6 +104,14 @@ TConsoleWindow::TConsoleWindow(std::shared_ptr<THostConsole> console, QWidget *p
     QAction *options = FileMenu->addAction(QString::fromUtf8(_HOST_OPTIONS));
     options->setObjectName(QStringLiteral("OptionsAction"));
     GuardedConnect(options, &QAction::triggered, this, &TConsoleWindow::OptionsActionExecute);
+    AddRoleAction(options, TUserRole::Manager);
+    QAction *users = FileMenu->addAction(QString::fromUtf8(_HOST_USERS));
+    users->setObjectName(QStringLiteral("UsersAction"));
+    GuardedConnect(users, &QAction::triggered, this, &TConsoleWindow::UsersActionExecute);
+    AddRoleAction(users, TUserRole::Administrator);
+    QAction *password = FileMenu->addAction(QString::fromUtf8(_HOST_CHANGE_PASSWORD));
+    password->setObjectName(QStringLiteral("ChangePasswordAction"));
+    GuardedConnect(password, &QAction::triggered, this, &TConsoleWindow::ChangePasswordActionExecute);
     m_exitSeparator = FileMenu->addSeparator();
     QAction *exit = FileMenu->addAction(QString::fromUtf8(_HOST_EXIT));
     exit->setObjectName(QStringLiteral("ExitAction"));
@@ -240,6 +251,12 @@ void TConsoleWindow::AddFileMenuAction(QAction *action)
     FileMenu->insertAction(m_exitSeparator, action);
 }
 
+void TConsoleWindow::AddRoleAction(QAction *action, TUserRole role)
+{
+    m_roleActions << qMakePair(QPointer<QAction>(action), role);
+    action->setEnabled(CurrentUserMay(m_console.get(), role));
+}
+
 TZConnection *TConsoleWindow::Connection() const
 {
     return m_console && m_console->Security() ? m_console->Security()->GetConnection() : nullptr;
@@ -256,6 +273,9 @@ void TConsoleWindow::UpdateStatus()
     } else {
         UserLabel->clear();
     }
+    for (const auto &[action, role] : std::as_const(m_roleActions))
+        if (action)
+            action->setEnabled(CurrentUserMay(m_console.get(), role));
     TZConnection *connection = Connection();
     DatabaseLabel->setText(connection ? QString::fromUtf8(_HOST_STATUS_DATABASE).arg(connection->url()) : QString());
 }
@@ -268,9 +288,29 @@ void TConsoleWindow::PrintActionExecute()
 
 void TConsoleWindow::OptionsActionExecute()
 {
-    auto *form = new THostOptionsForm(m_console->Snapins(), this);
+    RequireRole(m_console.get(), TUserRole::Manager);
+    auto *form = new THostOptionsForm(m_console->Snapins(), this, m_console.get());
     form->setAttribute(Qt::WA_DeleteOnClose);
     ShowModal(form);
+}
+
+void TConsoleWindow::UsersActionExecute()
+{
+    RequireRole(m_console.get(), TUserRole::Administrator);
+    auto *form = new THostUsersForm(*m_console->Security(), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    ShowModal(form);
+    UpdateStatus(); // the administrator may have changed their own name or role
+}
+
+void TConsoleWindow::ChangePasswordActionExecute()
+{
+    THostSecurityModule *security = m_console->Security();
+    auto *form = new TPasswordForm(true, QString::fromUtf8(_HOST_PASSWORD_TITLE), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->OnAccept = [security](TPasswordForm &f) { security->ChangePassword(f.OldPasswordE->text(), f.PasswordE->text()); };
+    if (ShowModal(form) == mrOk)
+        MessageDlg(QString::fromUtf8(_HOST_PASSWORD_CHANGED), mtInformation, mbOK);
 }
 
 bool TConsoleWindow::event(QEvent *event)

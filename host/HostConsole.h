@@ -73,11 +73,16 @@ public:
     void RemovePages();
 
     void AddFileMenuAction(QAction *action);
+    // The action is enabled only for a user who holds role; its code refuses the others too.
+    void AddRoleAction(QAction *action, TUserRole role);
     TZConnection *Connection() const;
+    // The status bar and which actions the logged-in user's role enables.
     void UpdateStatus();
 
     void PrintActionExecute();
-    void OptionsActionExecute();
+    void OptionsActionExecute();   // menadžer; the database address only for an administrator
+    void UsersActionExecute();     // administrator
+    void ChangePasswordActionExecute();
 
 signals:
     // Once, after the window painted itself for the first time.
@@ -102,5 +107,6 @@ private:
     QList<Page> m_pages;
     int m_current = -1;
     QAction *m_exitSeparator = nullptr;
+    QList<QPair<QPointer<QAction>, TUserRole>> m_roleActions;
     bool m_painted = false;
 };

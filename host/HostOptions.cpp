@@ -7,6 +7,8 @@
 #include "Fonts.h"
 #include "HostConfig.h"
 #include "HostStrings.h"
+#include "MLog.h"
+#include "UserRoles.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,7 +19,8 @@
 #include <QVBoxLayout>
 
 
-THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent) : QDialog(parent)
+THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent, IConsole *console)
+    : QDialog(parent), m_console(console), m_storedUrl(HostConfig::ConfiguredUrl())
 {
     setObjectName(QStringLiteral("HostOptionsForm"));
     setWindowTitle(QStringLiteral("Opcije"));
@@ -33,6 +36,7 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     DatabaseUrlE = new QLineEdit(HostConfig::ConfiguredUrl(), DatabaseTS);
     DatabaseUrlE->setObjectName(QStringLiteral("DatabaseUrlE"));
     DatabaseUrlE->setPlaceholderText(HostConfig::DefaultDatabaseUrl());
+    DatabaseUrlE->setReadOnly(!CurrentUserMay(m_console, TUserRole::Administrator));
     page->addRow(txt(_HOST_OPTIONS_URL), DatabaseUrlE);
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
@@ -72,6 +76,10 @@ THostOptionsForm::~THostOptionsForm()
 void THostOptionsForm::OKButtonClick()
 {
     const QString url = DatabaseUrlE->text().trimmed();
+    if (url != m_storedUrl && !CurrentUserMay(m_console, TUserRole::Administrator)) {
+        PageControl->setCurrentWidget(DatabaseTS);
+        RequireRole(m_console, TUserRole::Administrator);
+    }
     if (const QString problem = HostConfig::UrlProblem(url); !problem.isEmpty()) {
         PageControl->setCurrentWidget(DatabaseTS);
         MessageDlg(problem, mtWarning, mbOK);
@@ -82,7 +90,10 @@ void THostOptionsForm::OKButtonClick()
             PageControl->setCurrentWidget(t.frame);
             return;
         }
-    HostConfig::SetConfiguredUrl(url);
+    if (url != m_storedUrl) {
+        HostConfig::SetConfiguredUrl(url);
+        qCInfo(lcHost).noquote() << "database address changed to" << (url.isEmpty() ? HostConfig::DefaultDatabaseUrl() : url);
+    }
     for (const Tab &t : std::as_const(m_tabs))
         t.tab->Update();
     accept();

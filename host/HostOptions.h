@@ -15,7 +15,9 @@ class QTabWidget;
 class THostOptionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent = nullptr);
+    // The database address can be changed only by an administrator of console's Security module.
+    explicit THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent = nullptr,
+                              IConsole *console = nullptr);
     ~THostOptionsForm() override;
 
     QTabWidget *PageControl;
@@ -34,4 +36,6 @@ private:
     };
     void releaseTabs();
     QList<Tab> m_tabs;
+    IConsole *m_console;
+    QString m_storedUrl;
 };

@@ -10,6 +10,7 @@
 #include "HostOptions.h"
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
+#include "HostUsers.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
@@ -204,7 +205,7 @@ int main(int argc, char **argv)
     // The host's windows, with the package loaded as the program loads it.
     qputenv("XDG_CONFIG_HOME", dataDir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", dataDir.filePath(QStringLiteral("data")).toUtf8()); // the exports folder
-    db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
+    db.exec("UPDATE user SET username = 'recepcija', role = 2, passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
     qputenv("MORVANE_USER", "recepcija");
     qputenv("MORVANE_PASSWORD", "formshots");
     THostOptions hostOptions;
@@ -219,7 +220,10 @@ int main(int argc, char **argv)
         {"login", [] { return new TLoginForm(true); }},
         {"first-user", [] { return new TFirstUserForm; }},
         {"print-wizard", [&] { return new TPrintWizardForm(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija")); }},
-        {"host-options", [&] { return new THostOptionsForm(host.Console()->Snapins()); }},
+        {"host-options", [&] { return new THostOptionsForm(host.Console()->Snapins(), nullptr, host.Console().get()); }},
+        {"users", [&] { return new THostUsersForm(*host.Security()); }},
+        {"user", [] { return new TFirstUserForm(nullptr, TFirstUserForm::TMode::Add); }},
+        {"change-password", [] { return new TPasswordForm(true, QStringLiteral("Promena lozinke")); }},
     };
     for (const auto &[name, make] : hostShots) {
         std::unique_ptr<QWidget> widget(make());

@@ -42,11 +42,19 @@ std::shared_ptr<I> Supports(const std::shared_ptr<IInterface> &object)
     return std::dynamic_pointer_cast<I>(object->queryInterface(I::IID));
 }
 
+// What a user may do; each role may do what the ones before it may. Stored by its number.
+enum class TUserRole : int {
+    Receptionist = 0,  // recepcioner: the module's daily work
+    Manager = 1,       // menadžer: also the module's options and the catalogues' deletes
+    Administrator = 2, // administrator: also users, the database address, backup and restore
+};
+
 struct TUserDesc {
     qint32 UserID = 0;
     QString UserName;
     QString FirstName;
     QString LastName;
+    TUserRole Role = TUserRole::Receptionist; // a user nobody gave a role may do the least
 };
 
 class IConsole : public virtual IInterface {

@@ -28,7 +28,8 @@ const Table kTables[] = {
       {"firstname", "text:50"},
       {"lastname", "text:50"},
       {"passwordhash", "text:255"},
-      {"active", "int", "NOT NULL DEFAULT 1"}},
+      {"active", "int", "NOT NULL DEFAULT 1"},
+      {"role", "int", "NOT NULL DEFAULT 0"}},
      {}},
     {"settings",
      {{"section", "text:100", "NOT NULL"}, {"name", "text:100", "NOT NULL"}, {"value", "longtext"}},
@@ -192,6 +193,13 @@ void ensureSchema(TZConnection &connection)
 {
     for (const Table &t : kTables)
         connection.exec(createTable(t, connection.dialect()));
+    // Before version 6 users had no role and every user could do everything: they stay
+    // administrators, the column's default (recepcioner) is for the users added later.
+    connection.forgetTableInfo();
+    if (!connection.tableInfo(QStringLiteral("user")).hasColumn(QStringLiteral("role"))) {
+        connection.exec(QStringLiteral("ALTER TABLE user ADD COLUMN role INT NOT NULL DEFAULT 0"));
+        connection.exec(QStringLiteral("UPDATE user SET role = 2"));
+    }
     for (const Index &i : kIndexes)
         connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                             .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name),

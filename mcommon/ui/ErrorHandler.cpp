@@ -3,9 +3,11 @@
 #include "CommonUiStrings.h"
 #include "Dialogs.h"
 #include "MErrors.h"
+#include "MLog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
@@ -59,8 +61,45 @@ QString ExceptionMessage(std::exception_ptr error)
     }
 }
 
+QString ExceptionLogText(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError &e) {
+        QString text = e.message();
+        if (!e.driverMessage().isEmpty())
+            text += QStringLiteral(" | driver: ") + LogDriverText(e.driverMessage());
+        if (!e.statement().isEmpty())
+            text += QStringLiteral(" | statement: ") + LogStatementName(e.statement());
+        return text;
+    } catch (const EValidationError &e) {
+        // "\"12.13.1990\" nije ispravna vrednost…" names what was typed: the quotes stay, empty.
+        static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+        return QStringLiteral("refused value: ") + QString(e.message()).replace(quoted, QStringLiteral("\"…\""));
+    } catch (...) {
+        return ExceptionMessage(error);
+    }
+}
+
 void HandleException(std::exception_ptr error) noexcept
 {
+    try {
+        bool database = false;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const EDatabaseError &) {
+            database = true;
+        } catch (...) {
+        }
+        if (database)
+            qCWarning(lcDb).noquote() << "error shown:" << ExceptionLogText(error);
+        else
+            qCWarning(lcHost).noquote() << "error shown:" << ExceptionLogText(error);
+    } catch (...) {
+    }
     try {
         const QString message = ExceptionMessage(error);
         // A copy: the handler may install another one while it runs.

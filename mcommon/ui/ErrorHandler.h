@@ -8,8 +8,9 @@
 //     GuardedConnect(button, &QPushButton::clicked, this, &TRoomForm::SaveClick);
 //     grid->OnDblClick = Guarded([this] { OpenRoom(); });
 //
-// Messages are not logged: a database error carries its statement, and a statement may carry a
-// password or a guest's data.
+// Every failure is logged (MLog.h): a database error as its message, the driver's text with its
+// quoted values elided and the statement's name; the statement itself, which may carry a
+// guest's data, never. A refused value is logged without the quoted text it names.
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,11 @@ QString ExceptionMessage(std::exception_ptr error);
 // statement; empty for anything else.
 QString ExceptionDetails(std::exception_ptr error);
 
-// Passes the failure to the installed handler. Never throws, whatever the handler does.
+// The log line of a failure: what a clerk is shown, with no typed value and no statement text.
+QString ExceptionLogText(std::exception_ptr error);
+
+// Logs the failure and passes it to the installed handler. Never throws, whatever the handler
+// does.
 void HandleException(std::exception_ptr error) noexcept;
 
 // Runs f; anything it throws goes to HandleException.

@@ -78,7 +78,13 @@ void TDBNavigator::UpdateButtons()
         !atFirst, !atFirst, !atLast, !atLast, browsing, browsing && !ds->IsEmpty(), editing, editing,
     };
     for (int i = 0; i < TNavigateBtnCount; ++i)
-        m_buttons[size_t(i)]->setEnabled(enabled[i]);
+        m_buttons[size_t(i)]->setEnabled(enabled[i] && m_allowed[size_t(i)]);
+}
+
+void TDBNavigator::SetButtonAllowed(TNavigateBtn button, bool allowed)
+{
+    m_allowed[size_t(button)] = allowed;
+    UpdateButtons();
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn button)

@@ -30,9 +30,12 @@ public:
     void BtnClick(TNavigateBtn button);
     // Re-evaluates which buttons are enabled; runs on every notification of the source.
     void UpdateButtons();
+    // A button not allowed (say, delete for a user whose role may not delete) stays disabled.
+    void SetButtonAllowed(TNavigateBtn button, bool allowed);
 
 private:
     QPointer<TDataSource> m_source;
     QList<QMetaObject::Connection> m_links;
     std::array<QToolButton *, TNavigateBtnCount> m_buttons{};
+    std::array<bool, TNavigateBtnCount> m_allowed{true, true, true, true, true, true, true, true};
 };

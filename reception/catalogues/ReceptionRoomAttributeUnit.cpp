@@ -9,6 +9,8 @@
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
+#include "UserRoles.h"
+#include "snapin/ReceptionRegistration.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -26,6 +28,7 @@ TReceptionRoomAttributeForm::TReceptionRoomAttributeForm(QWidget *owner) : QDial
     ReceptionRoomAttributeDBN = new TDBNavigator(this);
     ReceptionRoomAttributeDBN->setObjectName(QStringLiteral("ReceptionRoomAttributeDBN"));
     ReceptionRoomAttributeDBN->SetDataSource(source);
+    ReceptionRoomAttributeDBN->SetButtonAllowed(nbDelete, CurrentUserMay(GlobalConsole.get(), TUserRole::Manager));
 
     ReceptionRoomAttributeDBG = NewCatalogueGrid(this, QStringLiteral("ReceptionRoomAttributeDBG"), source);
     ReceptionRoomAttributeDBG->AddColumn(QStringLiteral("roomattribute"), 150);

@@ -12,6 +12,8 @@
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
+#include "UserRoles.h"
+#include "snapin/ReceptionRegistration.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm
     ReceptionRoomDBN = new TDBNavigator(this);
     ReceptionRoomDBN->setObjectName(QStringLiteral("ReceptionRoomDBN"));
     ReceptionRoomDBN->SetDataSource(source);
+    ReceptionRoomDBN->SetButtonAllowed(nbDelete, CurrentUserMay(GlobalConsole.get(), TUserRole::Manager));
 
     ReceptionRoomDBG = NewCatalogueGrid(this, QStringLiteral("ReceptionRoomDBG"), source);
     ReceptionRoomDBG->AddColumn(QStringLiteral("floor"), 40);

@@ -11,6 +11,8 @@
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
+#include "UserRoles.h"
+#include "snapin/ReceptionRegistration.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -47,6 +49,7 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner)
     ReceptionVisitorDBN = new TDBNavigator(this);
     ReceptionVisitorDBN->setObjectName(QStringLiteral("ReceptionVisitorDBN"));
     ReceptionVisitorDBN->SetDataSource(source);
+    ReceptionVisitorDBN->SetButtonAllowed(nbDelete, CurrentUserMay(GlobalConsole.get(), TUserRole::Manager));
 
     const auto makeEdit = [this](QLabel *&label, QLineEdit *&edit, const char *labelName, const char *editName,
                                  const QString &caption) {

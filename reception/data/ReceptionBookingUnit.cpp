@@ -1,5 +1,6 @@
 #include "data/ReceptionBookingUnit.h"
 
+#include "MLog.h"
 #include "TZConnection.h"
 
 #include <QRandomGenerator>
@@ -60,6 +61,8 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
         TBooking booking(connection);
         const bool stored = work(booking);
         joined.Commit();
+        if (!stored)
+            qCInfo(lcBooking) << "booking refused: a room is taken in the period";
         return stored;
     }
     for (int attempt = 1;; ++attempt) {
@@ -68,21 +71,27 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
                 connection.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")); // the next one only
             TTransaction tx(connection);
             TBooking booking(connection);
-            if (!work(booking))
+            if (!work(booking)) {
+                qCInfo(lcBooking) << "booking refused: a room is taken in the period";
                 return false; // the guard rolls the lock writes back
+            }
             try {
                 tx.Commit();
             } catch (const EDatabaseError &e) {
                 // Refused at commit (a cluster's certification): the work already moved its
                 // datasets on, so running it again could store nothing. Said, not retried.
-                if (IsLockConflict(e))
+                if (IsLockConflict(e)) {
+                    qCWarning(lcBooking).noquote() << "booking refused at commit by another desk:" << LogDriverText(e.driverMessage());
                     throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+                }
                 throw;
             }
+            qCInfo(lcBooking) << "booking stored";
             return true;
         } catch (const EDatabaseError &e) {
             if (!IsLockConflict(e))
                 throw;
+            qCInfo(lcBooking).noquote() << "booking attempt" << attempt << "met another desk's lock:" << LogDriverText(e.driverMessage());
             if (attempt >= kBookingAttempts)
                 throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
         }

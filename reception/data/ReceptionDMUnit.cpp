@@ -7,6 +7,7 @@
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
 #include "snapin/ReceptionRegistration.h"
+#include "UserRoles.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TField.h"
@@ -163,7 +164,15 @@ TReceptionDM::TReceptionDM(QObject *owner) : TCustomDM(owner)
     ReceptionDocumentZQreceptiondocumenttype->SetOnGetText(
         [this](TField &f, QString &text, bool display) { ReceptionDocumentZQreceptiondocumenttypeGetText(f, text, display); });
     ReceptionRoomZQ->BeforePost = commonBeforePost;
-    ReceptionRoomZQ->BeforeDelete = commonBeforeDelete;
+    // The catalogues' deletes are a manager's; the forms disable them for the others.
+    auto catalogueBeforeDelete = [this](TDataSet &ds) {
+        RequireRole(GlobalConsole.get(), TUserRole::Manager);
+        CommonBeforeDelete(ds);
+    };
+    ReceptionRoomZQ->BeforeDelete = catalogueBeforeDelete;
+    ReceptionRoomAttributeZQ->BeforeDelete = catalogueBeforeDelete;
+    ReceptionRoomPriceZQ->BeforeDelete = catalogueBeforeDelete;
+    ReceptionVisitorZQ->BeforeDelete = catalogueBeforeDelete;
     ReceptionRoomAttributeZQ->BeforePost = [this](TDataSet &ds) { ReceptionRoomAttributeZQBeforePost(ds); };
 }
 

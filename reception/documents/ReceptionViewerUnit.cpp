@@ -6,6 +6,8 @@
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "options/ReceptionOptionsUnit.h"
+#include "UserRoles.h"
+#include "snapin/ReceptionRegistration.h"
 #include "catalogues/ReceptionRoomUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
 #include "snapin/ReceptionResourceString.h"
@@ -161,6 +163,7 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
                         &TReceptionViewerForm::VisitorActionExecute);
     ReceptionOptions = add("ReceptionOptions", QStringLiteral("Opcije"), QKeySequence(Qt::CTRL | Qt::Key_O),
                            imgOptions, &TReceptionViewerForm::ReceptionOptionsExecute);
+    ReceptionOptions->OnUpdate = [](TAction &a) { a.setEnabled(CurrentUserMay(GlobalConsole.get(), TUserRole::Manager)); };
 
     AddPopupMenu = new QMenu(this);
     AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
@@ -351,5 +354,6 @@ void TReceptionViewerForm::VisitorActionExecute()
 
 void TReceptionViewerForm::ReceptionOptionsExecute()
 {
+    RequireRole(GlobalConsole.get(), TUserRole::Manager);
     showModalOwned(new TOptionsForm(this));
 }

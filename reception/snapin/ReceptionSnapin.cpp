@@ -5,6 +5,7 @@
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
 #include "options/ReceptionOptionsTabUnit.h"
+#include "UserRoles.h"
 #include "snapin/ReceptionResourceString.h"
 #include "documents/ReceptionViewerUnit.h"
 #include "TZConnection.h"
@@ -57,11 +58,15 @@ void TReceptionSnapin::DestroyFrame()
 
 bool TReceptionSnapin::CheckValues()
 {
-    return true;
+    if (CurrentUserMay(FConsole.get(), TUserRole::Manager))
+        return true;
+    MessageDlg(QString::fromUtf8(_CMN_ROLE_REFUSED).arg(RoleCaption(TUserRole::Manager)), mtWarning, mbOK);
+    return false;
 }
 
 void TReceptionSnapin::Update()
 {
+    RequireRole(FConsole.get(), TUserRole::Manager);
     if (OptionTab)
         OptionTab->ControlsToOptions();
 }

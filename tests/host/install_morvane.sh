@@ -22,7 +22,7 @@ unset MORVANE_MODULE_PATH LD_LIBRARY_PATH
 mv "$prefix" "$prefix.moved" && prefix=$prefix.moved
 trap 'rm -rf "$prefix"' EXIT
 export XDG_DATA_HOME=$prefix/home/data XDG_CONFIG_HOME=$prefix/home/config XDG_RUNTIME_DIR=$prefix/home/run
-out=$(MORVANE_USER=ana MORVANE_PASSWORD=tajna QT_QPA_PLATFORM=offscreen "$prefix/bin/morvane" --exit-after-paint 2>&1)
+out=$(MORVANE_USER=ana MORVANE_PASSWORD="tajna lozinka" QT_QPA_PLATFORM=offscreen "$prefix/bin/morvane" --exit-after-paint 2>&1)
 status=$?
 echo "$out"
 ((status == 0)) || fail "the installed program ended with $status"

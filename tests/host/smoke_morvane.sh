@@ -47,4 +47,19 @@ status=$?
 echo "$out"
 ((status == 2)) || fail "without a display it ended with $status, not 2"
 grep -q 'Nema ekrana' <<<"$out" || fail "no message about the missing display"
+# --version and --help need no display, and say it in Serbian; a bad option ends with 64.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$app" --version 2>&1)
+status=$?
+echo "$out"
+((status == 0)) || fail "--version ended with $status"
+grep -Eq '^morvane [0-9]+\.[0-9]+\.[0-9]+$' <<<"$out" || fail "--version printed no version"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" --help 2>&1)
+status=$?
+((status == 0)) || fail "--help without a display ended with $status"
+grep -q 'Upotreba: morvane' <<<"$out" && grep -q -- '--database <url>' <<<"$out" || { echo "$out"; fail "no Serbian help"; }
+out=$("$app" --nema-je 2>&1)
+status=$?
+echo "$out"
+((status == 64)) || fail "a bad option ended with $status, not 64"
+grep -q 'nepoznata opcija "nema-je"' <<<"$out" || fail "no message for the bad option"
 echo "smoke test passed"

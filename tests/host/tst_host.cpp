@@ -60,18 +60,6 @@ void type(QLineEdit *edit, const QString &text)
     }
 }
 
-// Runs the hook for the form of that class, inside its modal loop.
-template <class Form>
-TDialogSeam::ModalHook on(std::function<void(Form &)> drive)
-{
-    return [drive](QDialog *dialog) {
-        if (auto *form = qobject_cast<Form *>(dialog))
-            drive(*form);
-        else
-            dialog->reject();
-    };
-}
-
 QStringList messageTexts()
 {
     QStringList texts;
@@ -212,9 +200,9 @@ class TstHost : public QObject {
     // A user exists and the program logs in as that user without a form.
     void scriptedLogin()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         qputenv("MORVANE_USER", "ana");
-        qputenv("MORVANE_PASSWORD", "tajna");
+        qputenv("MORVANE_PASSWORD", "tajna lozinka");
     }
 
 private slots:
@@ -222,10 +210,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
-        qunsetenv("MORVANE_USER");
-        qunsetenv("MORVANE_PASSWORD");
+        useHome(*m_home);
         qunsetenv("MORVANE_DB_PASSWORD");
         TDialogSeam::Reset();
         TDialogSeam::SetMessageAnswer(mrOk);
@@ -267,6 +252,7 @@ private slots:
         QVERIFY(host.Security()->GetCurrentUser(user, 0));
         QCOMPARE(user.UserName, QString("ana"));
         QCOMPARE(user.LastName, QString("Ilić"));
+        QCOMPARE(user.Role, TUserRole::Administrator); // the first user adds the others
         const QString hash = host.Security()->GetConnection()->scalar("SELECT passwordhash FROM user WHERE username = 'ana'").toString();
         QVERIFY2(hash.startsWith("$argon2id$"), qPrintable(hash));
         QVERIFY(!hash.contains("tajna"));
@@ -280,12 +266,12 @@ private slots:
 
     void wrongPasswordIsRefusedWithAGrowingDelay()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         QList<int> delays;
         bool heldAfterRefusal = false;
         TDialogSeam::SetModalHook(on<TLoginForm>([&](TLoginForm &f) {
             QVERIFY(!f.DBPasswordE);
-            for (const auto &[name, password] : {std::pair{"ana", "pogrešna"}, {"niko", "tajna"}}) {
+            for (const auto &[name, password] : {std::pair{"ana", "pogrešna"}, {"niko", "tajna lozinka"}}) {
                 type(f.UserNameE, name);
                 type(f.PasswordE, password);
                 QTest::mouseClick(f.LoginButton, Qt::LeftButton);
@@ -294,7 +280,7 @@ private slots:
             }
             // Enter where the wait left the focus logs in (it once landed on "Otkaži").
             type(f.UserNameE, "ana");
-            type(f.PasswordE, "tajna");
+            type(f.PasswordE, "tajna lozinka");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }));
         THostApplication host(options());
@@ -333,8 +319,8 @@ private slots:
         TDialogSeam::SetModalHook([&](QDialog *dialog) {
             if (auto *first = qobject_cast<TFirstUserForm *>(dialog)) {
                 type(first->UserNameE, "ana");
-                type(first->PasswordE, "tajna");
-                type(first->PasswordAgainE, "tajna");
+                type(first->PasswordE, "tajna lozinka");
+                type(first->PasswordAgainE, "tajna lozinka");
                 QTest::mouseClick(first->OKButton, Qt::LeftButton);
                 return;
             }
@@ -363,10 +349,11 @@ private slots:
 
     void cancelledLoginStartsNothing()
     {
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         TDialogSeam::SetModalHook([](QDialog *form) { form->reject(); });
         THostApplication host(options());
         QVERIFY(!host.Start());
+        QVERIFY(host.LoginCancelled()); // the program ends with 3, not as a failed start
         QVERIFY(!host.Window());
         QVERIFY(host.Packages().Snapins().isEmpty());
     }
@@ -708,10 +695,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
-        addUser("ana", "tajna");
+        addUser("ana", "tajna lozinka");
         TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
             type(f.UserNameE, "ana");
-            type(f.PasswordE, "tajna");
+            type(f.PasswordE, "tajna lozinka");
             QTest::mouseClick(f.LoginButton, Qt::LeftButton);
         }));
         QTemporaryDir modules;

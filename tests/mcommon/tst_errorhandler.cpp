@@ -3,6 +3,7 @@
 
 #include "ErrorHandler.h"
 #include "MErrors.h"
+#include "MLog.h"
 #include "TZConnection.h"
 #include "UiTestSupport.h"
 
@@ -60,6 +61,10 @@ private slots:
     void defaultHandlerShowsAnErrorBox();
     void databaseErrorBoxKeepsTheDriverTextUnderDetails();
     void failingHandlerDoesNotEscape();
+    void logTextKeepsNoValue_data();
+    void logTextKeepsNoValue();
+    void statementAndDriverTextForTheLog_data();
+    void statementAndDriverTextForTheLog();
     void deferredGuardReportsOnceFromTheEventLoop();
 };
 
@@ -166,8 +171,64 @@ void TestErrorHandler::failingHandlerDoesNotEscape()
     Guard([] { throw EDatabaseError(QStringLiteral("Access denied"), QStringLiteral("SET PASSWORD = 'tajna'")); });
 
     qInstallMessageHandler(previous);
-    QCOMPARE(logged.size(), 1); // said that it failed ...
-    QVERIFY(!logged[0].contains(QStringLiteral("tajna"))); // ... without the statement
+    QCOMPARE(logged.size(), 2); // the error, then that reporting it failed ...
+    for (const QString &line : std::as_const(logged))
+        QVERIFY2(!line.contains(QStringLiteral("tajna")), qPrintable(line)); // ... without the statement
+}
+
+void TestErrorHandler::logTextKeepsNoValue_data()
+{
+    QTest::addColumn<Thrown>("thrown");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("duplicate on the server: the value elided, the statement named")
+        << Thrown::Database
+        << QStringLiteral("Zapis sa tim brojem već postoji. | driver: Duplicate entry '…' for key 'PRIMARY' | statement: INSERT room");
+    QTest::newRow("a refused value: what was typed elided")
+        << Thrown::Validation << QStringLiteral("refused value: Polje \"…\" nema ispravnu vrednost.");
+    QTest::newRow("anything else as shown") << Thrown::Std << QStringLiteral("disk čitač");
+}
+
+void TestErrorHandler::logTextKeepsNoValue()
+{
+    QFETCH(Thrown, thrown);
+    QFETCH(QString, logged);
+    std::exception_ptr error;
+    try {
+        throwOne(thrown);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QCOMPARE(ExceptionLogText(error), logged);
+}
+
+void TestErrorHandler::statementAndDriverTextForTheLog_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("statementName");
+    QTest::addColumn<QString>("driverText");
+    QTest::newRow("select") << "SELECT v.firstname FROM receptionvisitor AS v WHERE v.lastname LIKE 'Šo%'"
+                            << "SELECT receptionvisitor" << "SELECT v.firstname FROM receptionvisitor AS v WHERE v.lastname LIKE 'Šo%'";
+    QTest::newRow("update names its table, not a value")
+        << "UPDATE user SET passwordhash = 'x' WHERE userid = 1" << "UPDATE user" << "UPDATE user SET passwordhash = 'x' WHERE userid = 1";
+    QTest::newRow("create past IF NOT EXISTS") << "  create table if not exists settings (a int)" << "CREATE settings"
+                                                << "  create table if not exists settings (a int)";
+    QTest::newRow("MariaDB quotes the value") << "Duplicate entry 'Ilić ''Mali''' for key 'ux_x'" << "DUPLICATE"
+                                              << "Duplicate entry '…' for key 'ux_x'";
+    QTest::newRow("and a wrong date") << "Incorrect datetime value: '1990-13-01' for column `birthdate` at row 1" << "INCORRECT"
+                                      << "Incorrect datetime value: '…' for column `birthdate` at row 1";
+    QTest::newRow("SQLite names columns only") << "UNIQUE constraint failed: receptionroom.number" << "UNIQUE"
+                                               << "UNIQUE constraint failed: receptionroom.number";
+    QTest::newRow("nothing") << "" << "" << "";
+}
+
+// Each text goes through both functions; a row says what each gives.
+void TestErrorHandler::statementAndDriverTextForTheLog()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, statementName);
+    QFETCH(QString, driverText);
+    QCOMPARE(LogStatementName(text), statementName);
+    QCOMPARE(LogDriverText(text), driverText);
 }
 
 void TestErrorHandler::deferredGuardReportsOnceFromTheEventLoop()

@@ -7,6 +7,7 @@
 #include "CommonFunctions.h"
 #include "CommonStrings.h"
 #include "documents/ReceptionDetailUnit.h"
+#include "LogCollector.h"
 #include "ReceptionFixture.h"
 #include "snapin/ReceptionResourceString.h"
 #include "catalogues/ReceptionRoomUnit.h"
@@ -506,6 +507,7 @@ void TestDetail::addRoom()
         desk.fx.addDocument(otherType, "009/26", day(1, 14), day(2, 10), {desk.room12}, desk.guest);
     auto form = desk.edit(doc);
     pickRoom(room);
+    LogCollector log;
 
     form->AddRoomButton->click();
 
@@ -516,6 +518,9 @@ void TestDetail::addRoom()
     if (warned)
         QCOMPARE(TDialogSeam::Messages().at(0).type, mtWarning);
     QCOMPARE(desk.errors.messages, QStringList());
+    // A refusal is in the log, once.
+    const QString refused = QStringLiteral("booking refused: a room is taken in the period");
+    QCOMPARE(log.lines("morvane.booking").count(refused), warned ? 1 : 0);
 }
 
 void TestDetail::deleteRoom_data()

@@ -271,7 +271,9 @@ private slots:
         DB_VERIFY(openMemoryDatabase(db));
         start();
         auto console = std::make_shared<TestConsole>();
-        console->modules << std::make_shared<TestSecurityModule>(&db);
+        auto security = std::make_shared<TestSecurityModule>(&db);
+        security->currentUser = TUserDesc{1, QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Ilić"), TUserRole::Manager};
+        console->modules << security;
         const auto tab = Supports<IOptionsTab>(snapinFor(console));
         QPointer<QWidget> frame = tab->CreateFrame();
         QVERIFY(frame);

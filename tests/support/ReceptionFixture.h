@@ -17,7 +17,7 @@ struct ReceptionFixture {
     {
         ensureSchema(db);
         security = std::make_shared<TestSecurityModule>(&db);
-        security->currentUser = TUserDesc{7, QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Ilić")};
+        security->currentUser = TUserDesc{7, QStringLiteral("ana"), QStringLiteral("Ana"), QStringLiteral("Ilić"), TUserRole::Administrator};
         console->modules << security;
         ReceptionDMUnit_Initialize();
         ReceptionDM->SetZConnection(&db);

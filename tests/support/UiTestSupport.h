@@ -9,10 +9,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
 
 // Guarded failures land here instead of in an error box.
 struct ErrorCollector {
@@ -25,6 +29,28 @@ struct ErrorCollector {
     ErrorCollector(const ErrorCollector &) = delete;
     ErrorCollector &operator=(const ErrorCollector &) = delete;
 };
+
+// A modal hook that drives the form of class Form inside its modal loop and rejects any other.
+template <class Form>
+TDialogSeam::ModalHook on(std::function<void(Form &)> drive)
+{
+    return [drive](QDialog *dialog) {
+        if (auto *form = qobject_cast<Form *>(dialog))
+            drive(*form);
+        else
+            dialog->reject();
+    };
+}
+
+// The program's folders (XDG data, config and state) inside home, and no scripted login.
+inline void useHome(const QTemporaryDir &home)
+{
+    for (const auto &[variable, folder] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                           {"XDG_STATE_HOME", "state"}})
+        qputenv(variable, home.filePath(QLatin1String(folder)).toUtf8());
+    qunsetenv("MORVANE_USER");
+    qunsetenv("MORVANE_PASSWORD");
+}
 
 // Answers, hooks and records of the dialog seam are dropped at the end of the scope.
 struct SeamScope {
