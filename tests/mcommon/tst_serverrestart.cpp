@@ -7,7 +7,10 @@
 #include "TZConnection.h"
 #include "TZQuery.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,11 +24,23 @@ private slots:
     void idleDeskCarriesOnAfterARestart();
     void workCutByARestartCommitsNothing();
     void stoppedServerIsASentenceUntilItIsBack();
+    void crashBeforeCommitFailsTheUnitOfWork_data();
+    void crashBeforeCommitFailsTheUnitOfWork();
+    void frozenServerIsASentenceWithinTheTimeout();
 
 private:
     bool control(const QString &command, const QStringList &more = {});
     std::unique_ptr<TZConnection> openDesk();
     int rooms(TZConnection &desk) { return desk.scalar("SELECT COUNT(*) FROM receptionroom").toInt(); }
+    // number|description of every room, by number, one a line
+    QString queryRows(TZConnection &desk)
+    {
+        QSqlQuery q = desk.exec("SELECT number, description FROM receptionroom ORDER BY number");
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        return rows.join(QLatin1Char('\n'));
+    }
 
     QTemporaryDir m_dir{QStringLiteral("/tmp/morvane-restart-XXXXXX")}; // short: it holds the socket
     QString m_control;
@@ -139,6 +154,114 @@ void TestServerRestart::stoppedServerIsASentenceUntilItIsBack()
     }
     QVERIFY(control("start"));
     QCOMPARE(rooms(*desk), 1);
+}
+
+void TestServerRestart::crashBeforeCommitFailsTheUnitOfWork_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("plain insert") << "insert";
+    QTest::newRow("dataset append") << "append";
+    QTest::newRow("dataset edit") << "edit";
+    QTest::newRow("dataset delete") << "delete";
+}
+
+// The server dies (SIGKILL) and is back between the last statement of a unit of work and its
+// COMMIT: the COMMIT must not reach the new session, where it would commit nothing and say so.
+void TestServerRestart::crashBeforeCommitFailsTheUnitOfWork()
+{
+    QFETCH(QString, work);
+    auto desk = openDesk();
+    TZQuery list;
+    list.SetConnection(desk.get());
+    list.SetRequestLive(true);
+    list.SetSQL("SELECT receptionroomid, floor, number, description FROM receptionroom");
+    list.Open();
+    QElapsedTimer clock;
+    try {
+        TTransaction tx(*desk);
+        if (work == "insert")
+            desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
+        if (work == "append") {
+            list.Append();
+            list.FieldByName("floor").SetValue(2);
+            list.FieldByName("number").SetValue("201");
+            list.Post();
+        }
+        if (work == "edit") {
+            list.Edit();
+            list.FieldByName("description").SetValue("typed");
+            list.Post();
+        }
+        if (work == "delete")
+            list.Delete();
+        QVERIFY(control("crash"));
+        clock.start();
+        tx.Commit();
+        QFAIL("a COMMIT on a session that was gone said it committed");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Unreachable);
+        QVERIFY2(e.message().startsWith("Server baze"), qPrintable(e.message()));
+    }
+    qInfo("%s: the failure was known %lld ms after the COMMIT was asked", qPrintable(work), clock.elapsed());
+    QVERIFY(!desk->InTransaction());
+    QCOMPARE(queryRows(*openDesk()), QStringLiteral("101|"));
+    // the list as before the post
+    QCOMPARE(list.State(), work == "append" ? TDataSetState::Insert : work == "edit" ? TDataSetState::Edit : TDataSetState::Browse);
+    QCOMPARE(list.RecordCount(), 1);
+    if (work == "append")
+        QVERIFY(list.FieldByName("receptionroomid").IsNull());
+
+    // The next unit of work, on the same connection object, reconnects and stores.
+    try {
+        if (list.Editing())
+            list.Post();
+        else {
+            TTransaction tx(*desk);
+            desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
+            tx.Commit();
+        }
+    } catch (const EDatabaseError &e) {
+        QFAIL(qPrintable(e.message() + " / " + e.details()));
+    }
+    QCOMPARE(queryRows(*openDesk()), work == "edit" ? QStringLiteral("101|typed") : QStringLiteral("101|\n201|"));
+}
+
+// SIGSTOP: the server holds the socket open and answers nothing. The desk says so once the
+// statement timeout has passed, not a minute later; the next unit of work after SIGCONT works.
+void TestServerRestart::frozenServerIsASentenceWithinTheTimeout()
+{
+    const int timeout = 2;
+    auto desk = std::make_unique<TZConnection>();
+    desk->setUrl(QStringLiteral("mysql://root@/morvane_fault?socket=%1/mysqld.sock").arg(m_dir.path()));
+    desk->setStatementTimeout(timeout);
+    desk->Connect();
+    QVERIFY(control("freeze"));
+    auto thaw = qScopeGuard([this] { control("thaw"); });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        TTransaction tx(*desk);
+        desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
+        tx.Commit();
+        QFAIL("a frozen server stored the row");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Unreachable);
+        QVERIFY2(e.message().startsWith("Server baze"), qPrintable(e.message()));
+    }
+    const qint64 waited = clock.elapsed();
+    qInfo("frozen server: the desk was told after %lld ms (timeout %d s)", waited, timeout);
+    QVERIFY2(waited <= (timeout + 1) * 1000, qPrintable(QString::number(waited)));
+    QThread::msleep(1000); // frozen for longer than the timeout
+    thaw.dismiss();
+    QVERIFY(control("thaw"));
+    try {
+        TTransaction tx(*desk);
+        desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
+        tx.Commit();
+    } catch (const EDatabaseError &e) {
+        QFAIL(qPrintable(e.message() + " / " + e.details()));
+    }
+    QCOMPARE(queryRows(*openDesk()), QStringLiteral("101|\n201|"));
 }
 
 QTEST_GUILESS_MAIN(TestServerRestart)
