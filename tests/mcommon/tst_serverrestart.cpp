@@ -1,7 +1,7 @@
-// A desk whose MariaDB server restarts or stops under it. The test runs a server of its own
-// (scripts/lib/mariadb-control, passed in MORVANE_MARIADB_CONTROL), so the servers of the
-// other tests are never disturbed.
+// A desk whose MariaDB server restarts, stops, dies or freezes under it, on a server of the
+// test's own (FaultServer).
 
+#include "FaultServer.h"
 #include "MErrors.h"
 #include "Schema.h"
 #include "TZConnection.h"
@@ -9,9 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QProcess>
 #include <QThread>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestServerRestart : public QObject {
@@ -29,8 +27,8 @@ private slots:
     void frozenServerIsASentenceWithinTheTimeout();
 
 private:
-    bool control(const QString &command, const QStringList &more = {});
-    std::unique_ptr<TZConnection> openDesk();
+    bool control(const QString &command) { return m_server.control(command); }
+    std::unique_ptr<TZConnection> openDesk() { return m_server.openDesk(); }
     int rooms(TZConnection &desk) { return desk.scalar("SELECT COUNT(*) FROM receptionroom").toInt(); }
     // number|description of every room, by number, one a line
     QString queryRows(TZConnection &desk)
@@ -42,44 +40,21 @@ private:
         return rows.join(QLatin1Char('\n'));
     }
 
-    QTemporaryDir m_dir{QStringLiteral("/tmp/morvane-restart-XXXXXX")}; // short: it holds the socket
-    QString m_control;
-    bool m_started = false;
+    FaultServer m_server{QStringLiteral("morvane_fault")};
 };
-
-bool TestServerRestart::control(const QString &command, const QStringList &more)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(m_control, QStringList{command, m_dir.path()} + more);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-std::unique_ptr<TZConnection> TestServerRestart::openDesk()
-{
-    auto desk = std::make_unique<TZConnection>();
-    desk->setUrl(QStringLiteral("mysql://root@/morvane_fault?socket=%1/mysqld.sock").arg(m_dir.path()));
-    desk->Connect();
-    return desk;
-}
 
 void TestServerRestart::initTestCase()
 {
-    m_control = qEnvironmentVariable("MORVANE_MARIADB_CONTROL");
-    if (m_control.isEmpty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL("MORVANE_MARIADB_CONTROL is not set (scripts/test sets it)");
-        QSKIP("MORVANE_MARIADB_CONTROL is not set; scripts/test sets it");
+    if (const QString problem = m_server.start(); !problem.isEmpty()) {
+        if (FaultServer::mustFail())
+            QFAIL(qPrintable(problem));
+        QSKIP(qPrintable(problem));
     }
-    QVERIFY(m_dir.isValid());
-    QVERIFY(control("start", {"morvane_fault"}));
-    m_started = true;
 }
 
 void TestServerRestart::cleanupTestCase()
 {
-    if (m_started)
-        control("stop");
+    m_server.control("stop");
 }
 
 void TestServerRestart::init()
@@ -231,10 +206,7 @@ void TestServerRestart::crashBeforeCommitFailsTheUnitOfWork()
 void TestServerRestart::frozenServerIsASentenceWithinTheTimeout()
 {
     const int timeout = 2;
-    auto desk = std::make_unique<TZConnection>();
-    desk->setUrl(QStringLiteral("mysql://root@/morvane_fault?socket=%1/mysqld.sock").arg(m_dir.path()));
-    desk->setStatementTimeout(timeout);
-    desk->Connect();
+    auto desk = m_server.openDesk(timeout);
     QVERIFY(control("freeze"));
     auto thaw = qScopeGuard([this] { control("thaw"); });
     QElapsedTimer clock;
