@@ -73,6 +73,7 @@ bool THostApplication::Start()
     bool loggedIn = false;
     try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
+        m_security->GetConnection()->setStatementTimeout(HostConfig::ConfiguredStatementTimeout());
         if (m_options.fillDemo)
             m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +38,14 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
     page->addRow(note);
+    DatabaseTimeoutE = new QSpinBox(DatabaseTS);
+    DatabaseTimeoutE->setObjectName(QStringLiteral("DatabaseTimeoutE"));
+    DatabaseTimeoutE->setRange(1, 3600);
+    DatabaseTimeoutE->setValue(HostConfig::ConfiguredStatementTimeout());
+    page->addRow(txt(_HOST_OPTIONS_TIMEOUT), DatabaseTimeoutE);
+    auto *timeoutNote = new QLabel(txt(_HOST_OPTIONS_TIMEOUT_NOTE), DatabaseTS);
+    timeoutNote->setWordWrap(true);
+    page->addRow(timeoutNote);
     auto *folder = new QLabel(txt(_HOST_OPTIONS_DATA_FOLDER).arg(HostConfig::DataFolder()), DatabaseTS);
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -61,7 +70,7 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     layout->addWidget(buttons);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &THostOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(480, 330);
+    resize(480, 380);
 }
 
 THostOptionsForm::~THostOptionsForm()
@@ -83,6 +92,7 @@ void THostOptionsForm::OKButtonClick()
             return;
         }
     HostConfig::SetConfiguredUrl(url);
+    HostConfig::SetConfiguredStatementTimeout(DatabaseTimeoutE->value());
     for (const Tab &t : std::as_const(m_tabs))
         t.tab->Update();
     accept();
