@@ -25,6 +25,7 @@ private slots:
     void crashBeforeCommitFailsTheUnitOfWork_data();
     void crashBeforeCommitFailsTheUnitOfWork();
     void frozenServerIsASentenceWithinTheTimeout();
+    void readOnlyServerIsNamed();
 
 private:
     bool control(const QString &command) { return m_server.control(command); }
@@ -234,6 +235,42 @@ void TestServerRestart::frozenServerIsASentenceWithinTheTimeout()
         QFAIL(qPrintable(e.message() + " / " + e.details()));
     }
     QCOMPARE(queryRows(*openDesk()), QStringLiteral("101|\n201|"));
+}
+
+// The server is made read-only (as a replica is) under a desk whose user may only write data.
+void TestServerRestart::readOnlyServerIsNamed()
+{
+    auto admin = openDesk();
+    admin->exec("CREATE USER IF NOT EXISTS 'desk'@'localhost'");
+    admin->exec("GRANT SELECT, INSERT, UPDATE, DELETE ON morvane_fault.* TO 'desk'@'localhost'");
+    TZConnection desk;
+    desk.setUrl(m_server.url(QStringLiteral("desk")));
+    try {
+        desk.Connect();
+    } catch (const EDatabaseError &e) {
+        QFAIL(qPrintable(e.message() + " / " + e.details()));
+    }
+    TZQuery list;
+    list.SetConnection(&desk);
+    list.SetRequestLive(true);
+    list.SetSQL("SELECT receptionroomid, floor, number FROM receptionroom");
+    list.Open();
+    admin->exec("SET GLOBAL read_only = ON");
+    const auto writable = qScopeGuard([&] { admin->exec("SET GLOBAL read_only = OFF"); });
+    list.Append();
+    list.FieldByName("floor").SetValue(2);
+    list.FieldByName("number").SetValue("201");
+    try {
+        list.Post();
+        QFAIL("a read-only server took the row");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::ReadOnly);
+        QVERIFY2(e.message().contains("samo čitanje") && e.message().contains("morvane_fault"), qPrintable(e.message()));
+        QVERIFY2(e.details().contains("read-only"), qPrintable(e.details()));
+    }
+    QCOMPARE(list.State(), TDataSetState::Insert);
+    QVERIFY(list.FieldByName("receptionroomid").IsNull());
+    QCOMPARE(rooms(*admin), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServerRestart)

@@ -44,9 +44,9 @@ public:
         return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
-    QString url() const
+    QString url(const QString &user = QStringLiteral("root")) const
     {
-        return QStringLiteral("mysql://root@/%1?socket=%2/mysqld.sock").arg(m_database, m_dir.path());
+        return QStringLiteral("mysql://%1@/%2?socket=%3/mysqld.sock").arg(user, m_database, m_dir.path());
     }
     std::unique_ptr<TZConnection> openDesk(int statementTimeout = TZConnection::kDefaultStatementTimeout) const
     {
