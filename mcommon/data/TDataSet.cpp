@@ -703,10 +703,10 @@ void TDataSet::Post()
         AfterPost(*this);
 }
 
-void TDataSet::leaveEditingQuietly()
+bool TDataSet::leaveEditing()
 {
     if (!Editing())
-        return;
+        return false;
     const bool inserting = m_state == TDataSetState::Insert;
     m_buffer.clear();
     m_fieldModified.clear();
@@ -718,13 +718,14 @@ void TDataSet::leaveEditingQuietly()
         emitRowRemoved(position);
     }
     emitState();
+    return inserting;
 }
 
 void TDataSet::restoreUnposted(const Unposted &before)
 {
     if (!Active() || m_generation != before.generation)
         return; // read again since: the rows came from the database
-    leaveEditingQuietly();
+    leaveEditing();
     const int position = positionOfStorageRow(before.storageRow);
     if (position < 0)
         return; // deleted since, by the same unit of work: its own undo came first
@@ -747,7 +748,7 @@ void TDataSet::restoreDeleted(int storageRow, int position, quint64 generation)
 {
     if (!Active() || m_generation != generation || positionOfStorageRow(storageRow) >= 0)
         return;
-    leaveEditingQuietly();
+    leaveEditing();
     position = std::clamp(position, 0, int(m_order.size()));
     m_order.insert(m_order.begin() + position, storageRow);
     m_positionsDirty = true;
@@ -770,21 +771,10 @@ void TDataSet::Cancel()
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
-    const bool inserting = m_state == TDataSetState::Insert;
-    m_buffer.clear();
-    m_fieldModified.clear();
-    m_modified = false;
-    m_state = TDataSetState::Browse;
-    if (inserting) {
-        const int position = m_cursor;
-        removePosition(position);
-        emitRowRemoved(position);
-        emitState();
+    if (leaveEditing())
         emitScrolled();
-    } else {
-        emitState();
+    else
         emitRecordChanged(nullptr);
-    }
     if (AfterCancel)
         AfterCancel(*this);
 }

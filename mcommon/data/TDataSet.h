@@ -171,7 +171,7 @@ private:
     struct Unposted;
     void restoreUnposted(const Unposted &before);
     void restoreDeleted(int storageRow, int position, quint64 generation);
-    void leaveEditingQuietly();
+    bool leaveEditing(); // no events; true when the row left was a new one
     struct LocateKey;
     struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;

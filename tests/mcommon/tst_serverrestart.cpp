@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "TZConnection.h"
 #include "TZQuery.h"
+#include "TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -31,6 +32,18 @@ private:
     bool control(const QString &command) { return m_server.control(command); }
     std::unique_ptr<TZConnection> openDesk() { return m_server.openDesk(); }
     int rooms(TZConnection &desk) { return desk.scalar("SELECT COUNT(*) FROM receptionroom").toInt(); }
+    // Room 201 stored by a unit of work of its own: empty, or what the desk was told.
+    QString storeRoom201(TZConnection &desk)
+    {
+        try {
+            TTransaction tx(desk);
+            desk.exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
+            tx.Commit();
+            return {};
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+    }
     // number|description of every room, by number, one a line
     QString queryRows(TZConnection &desk)
     {
@@ -188,17 +201,10 @@ void TestServerRestart::crashBeforeCommitFailsTheUnitOfWork()
         QVERIFY(list.FieldByName("receptionroomid").IsNull());
 
     // The next unit of work, on the same connection object, reconnects and stores.
-    try {
-        if (list.Editing())
-            list.Post();
-        else {
-            TTransaction tx(*desk);
-            desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
-            tx.Commit();
-        }
-    } catch (const EDatabaseError &e) {
-        QFAIL(qPrintable(e.message() + " / " + e.details()));
-    }
+    if (list.Editing())
+        DB_VERIFY(list.Post());
+    else
+        QCOMPARE(storeRoom201(*desk), QString());
     QCOMPARE(queryRows(*openDesk()), work == "edit" ? QStringLiteral("101|typed") : QStringLiteral("101|\n201|"));
 }
 
@@ -212,28 +218,15 @@ void TestServerRestart::frozenServerIsASentenceWithinTheTimeout()
     auto thaw = qScopeGuard([this] { control("thaw"); });
     QElapsedTimer clock;
     clock.start();
-    try {
-        TTransaction tx(*desk);
-        desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
-        tx.Commit();
-        QFAIL("a frozen server stored the row");
-    } catch (const EDatabaseError &e) {
-        QCOMPARE(e.kind(), EDatabaseError::Kind::Unreachable);
-        QVERIFY2(e.message().startsWith("Server baze"), qPrintable(e.message()));
-    }
+    const QString refused = storeRoom201(*desk);
     const qint64 waited = clock.elapsed();
+    QVERIFY2(refused.startsWith("Server baze"), qPrintable(refused));
     qInfo("frozen server: the desk was told after %lld ms (timeout %d s)", waited, timeout);
     QVERIFY2(waited <= (timeout + 1) * 1000, qPrintable(QString::number(waited)));
     QThread::msleep(1000); // frozen for longer than the timeout
     thaw.dismiss();
     QVERIFY(control("thaw"));
-    try {
-        TTransaction tx(*desk);
-        desk->exec("INSERT INTO receptionroom (floor, number) VALUES (2, '201')");
-        tx.Commit();
-    } catch (const EDatabaseError &e) {
-        QFAIL(qPrintable(e.message() + " / " + e.details()));
-    }
+    QCOMPARE(storeRoom201(*desk), QString());
     QCOMPARE(queryRows(*openDesk()), QStringLiteral("101|\n201|"));
 }
 
@@ -250,16 +243,10 @@ void TestServerRestart::readOnlyServerIsNamed()
     } catch (const EDatabaseError &e) {
         QFAIL(qPrintable(e.message() + " / " + e.details()));
     }
-    TZQuery list;
-    list.SetConnection(&desk);
-    list.SetRequestLive(true);
-    list.SetSQL("SELECT receptionroomid, floor, number FROM receptionroom");
-    list.Open();
     admin->exec("SET GLOBAL read_only = ON");
     const auto writable = qScopeGuard([&] { admin->exec("SET GLOBAL read_only = OFF"); });
-    list.Append();
-    list.FieldByName("floor").SetValue(2);
-    list.FieldByName("number").SetValue("201");
+    TZQuery list;
+    appendRoom(list, desk, 2, "201");
     try {
         list.Post();
         QFAIL("a read-only server took the row");

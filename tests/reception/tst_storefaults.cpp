@@ -406,13 +406,7 @@ void TestStoreFaults::readOnlyFileIsNamed()
     reader.setUrl(QStringLiteral("sqlite://") + file);
     DB_VERIFY(reader.Connect());
     TZQuery list;
-    list.SetConnection(&reader);
-    list.SetRequestLive(true);
-    list.SetSQL("SELECT receptionroomid, floor, number FROM receptionroom");
-    DB_VERIFY(list.Open());
-    list.Append();
-    list.FieldByName("floor").SetValue(1);
-    list.FieldByName("number").SetValue("101");
+    DB_VERIFY(appendRoom(list, reader, 1, "101"));
     try {
         list.Post();
         QFAIL("a read-only file took the row");
