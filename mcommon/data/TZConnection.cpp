@@ -250,8 +250,8 @@ void TZConnection::Connect()
             database().close();
         throw;
     }
-    m_transactionDepth = 0;
-    m_rollbackOnly = false;
+    if (m_transactionDepth > 0)
+        endUnitOfWork(false); // a unit of the lost session: it is gone with it
     m_lost = false;
     m_tables.clear();
     emit connectedChanged(true);
@@ -368,7 +368,6 @@ void TZConnection::Disconnect()
         QSqlDatabase db = database();
         db.close();
     }
-    m_transactionDepth = 0;
     m_tables.clear();
     if (wasOpen)
         emit connectedChanged(false);
