@@ -80,6 +80,7 @@ bool THostApplication::Start()
     bool failed = false;
     try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
+        m_security->GetConnection()->setStatementTimeout(HostConfig::ConfiguredStatementTimeout());
         if (m_options.fillDemo)
             m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();

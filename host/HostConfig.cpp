@@ -2,6 +2,7 @@
 
 #include "HostStrings.h"
 #include "MErrors.h"
+#include "TZConnection.h"
 
 #include <QDir>
 #include <QSettings>
@@ -9,6 +10,7 @@
 
 namespace {
 const char kUrlKey[] = "Database/Url";
+const char kTimeoutKey[] = "Database/Timeout";
 }
 
 namespace HostConfig {
@@ -42,6 +44,26 @@ void SetConfiguredUrl(const QString &url)
         settings.remove(QLatin1String(kUrlKey));
     else
         settings.setValue(QLatin1String(kUrlKey), url.trimmed());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EMError(QString::fromUtf8(_HOST_OPTIONS_SAVE_FAILED).arg(ConfigFile()));
+}
+
+int ConfiguredStatementTimeout()
+{
+    const QSettings settings(ConfigFile(), QSettings::IniFormat);
+    bool ok = false;
+    const int seconds = settings.value(QLatin1String(kTimeoutKey)).toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds : TZConnection::kDefaultStatementTimeout;
+}
+
+void SetConfiguredStatementTimeout(int seconds)
+{
+    QSettings settings(ConfigFile(), QSettings::IniFormat);
+    if (seconds == TZConnection::kDefaultStatementTimeout)
+        settings.remove(QLatin1String(kTimeoutKey));
+    else
+        settings.setValue(QLatin1String(kTimeoutKey), seconds);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw EMError(QString::fromUtf8(_HOST_OPTIONS_SAVE_FAILED).arg(ConfigFile()));

@@ -14,6 +14,11 @@ QString DefaultDatabaseUrl();
 QString ConfiguredUrl();
 // Stores url (empty: back to the default); throws EMError when the file cannot be written.
 void SetConfiguredUrl(const QString &url);
+// How long a statement may wait for the database server, in seconds (1 to 3600); the
+// connection's default when the file says nothing or something else.
+int ConfiguredStatementTimeout();
+// Stores seconds (the default: the key goes); throws EMError when the file cannot be written.
+void SetConfiguredStatementTimeout(int seconds);
 // Why url cannot be used, or empty when it can. A password inside the URL is refused: it
 // would end up on disk in the clear.
 QString UrlProblem(const QString &url);

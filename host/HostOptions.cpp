@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +42,15 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
     page->addRow(note);
+    DatabaseTimeoutE = new QSpinBox(DatabaseTS);
+    DatabaseTimeoutE->setObjectName(QStringLiteral("DatabaseTimeoutE"));
+    DatabaseTimeoutE->setRange(1, 3600);
+    DatabaseTimeoutE->setValue(HostConfig::ConfiguredStatementTimeout());
+    DatabaseTimeoutE->setReadOnly(!CurrentUserMay(m_console, TUserRole::Administrator));
+    page->addRow(txt(_HOST_OPTIONS_TIMEOUT), DatabaseTimeoutE);
+    auto *timeoutNote = new QLabel(txt(_HOST_OPTIONS_TIMEOUT_NOTE), DatabaseTS);
+    timeoutNote->setWordWrap(true);
+    page->addRow(timeoutNote);
     auto *folder = new QLabel(txt(_HOST_OPTIONS_DATA_FOLDER).arg(HostConfig::DataFolder()), DatabaseTS);
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -65,7 +75,7 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     layout->addWidget(buttons);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &THostOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(480, 330);
+    resize(480, 380);
 }
 
 THostOptionsForm::~THostOptionsForm()
@@ -94,6 +104,8 @@ void THostOptionsForm::OKButtonClick()
         HostConfig::SetConfiguredUrl(url);
         qCInfo(lcHost).noquote() << "database address changed to" << (url.isEmpty() ? HostConfig::DefaultDatabaseUrl() : url);
     }
+    if (CurrentUserMay(m_console, TUserRole::Administrator))
+        HostConfig::SetConfiguredStatementTimeout(DatabaseTimeoutE->value());
     for (const Tab &t : std::as_const(m_tabs))
         t.tab->Update();
     accept();

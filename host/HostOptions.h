@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 class THostOptionsForm : public QDialog {
@@ -23,6 +24,7 @@ public:
     QTabWidget *PageControl;
     QWidget *DatabaseTS;
     QLineEdit *DatabaseUrlE;
+    QSpinBox *DatabaseTimeoutE;
     QPushButton *OKButton;
     QPushButton *CancelButton;
 

@@ -86,6 +86,10 @@ inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";
 inline constexpr char _HOST_OPTIONS_URL_NOTE[] =
     "Prazno: ugrađena SQLite baza u fascikli podataka. MariaDB: mysql://korisnik@server:port/baza "
     "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Promena važi od sledećeg pokretanja.";
+inline constexpr char _HOST_OPTIONS_TIMEOUT[] = "&Čekanje na server (s):";
+inline constexpr char _HOST_OPTIONS_TIMEOUT_NOTE[] =
+    "Koliko dugo jedna naredba čeka odgovor MariaDB servera pre nego što se posao prekine i prijavi "
+    "(MORVANE_DB_TIMEOUT, ako je zadata, ima prednost). Promena važi od sledećeg pokretanja.";
 inline constexpr char _HOST_OPTIONS_DATA_FOLDER[] = "Fascikla podataka: %1";
 inline constexpr char _HOST_OPTIONS_BAD_URL[] = "Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".";
 inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.";

@@ -19,7 +19,7 @@ private:
 // clerk; the driver's own text and the statement are details, shown only on request.
 class EDatabaseError : public EMError {
 public:
-    enum class Kind { Other, StillReferenced, MissingReference, Duplicate, Unreachable, Busy };
+    enum class Kind { Other, StillReferenced, MissingReference, Duplicate, Unreachable, Busy, DiskFull, ReadOnly };
 
     EDatabaseError(const QString &message, const QString &statement, const QString &driverText = {},
                    Kind kind = Kind::Other)

@@ -144,6 +144,7 @@ void TDataSet::Open()
     m_order.clear();
     m_storageRows = 0;
     m_positionsDirty = true;
+    ++m_generation;
     try {
         InternalOpen();
     } catch (...) {
@@ -187,6 +188,7 @@ void TDataSet::Close()
     m_buffer.clear();
     m_fieldModified.clear();
     m_modified = false;
+    ++m_generation;
     InternalClose();
     m_values.clear(); // keeps its capacity: a closed query is mostly reopened with as many rows
     m_order.clear();
@@ -648,6 +650,16 @@ void TDataSet::beginInsert(int position)
         AfterScroll(*this);
 }
 
+struct TDataSet::Unposted {
+    TDataSetState state;
+    std::vector<QVariant> buffer;
+    std::vector<bool> fieldModified;
+    bool modified;
+    int storageRow;
+    std::vector<QVariant> stored; // an edited row's values before the post
+    quint64 generation;
+};
+
 void TDataSet::Post()
 {
     requireActive();
@@ -664,7 +676,20 @@ void TDataSet::Post()
             throw EValidationError(tr("Polje \"%1\" mora imati vrednost.").arg(f->DisplayLabel()));
     }
     const bool inserting = m_state == TDataSetState::Insert;
-    InternalPost(inserting, m_buffer, m_fieldModified, inserting ? nullptr : storedRow(m_editStorageRow));
+    // The row as it is now: a store that refuses it, at once or when its unit of work fails
+    // later, gives it back like this, with no key read back.
+    Unposted before{m_state, m_buffer, m_fieldModified, m_modified, m_editStorageRow, {}, m_generation};
+    if (!inserting) {
+        const QVariant *stored = storedRow(m_editStorageRow);
+        before.stored.assign(stored, stored + stride());
+    }
+    try {
+        InternalPost(inserting, m_buffer, m_fieldModified, inserting ? nullptr : storedRow(m_editStorageRow));
+    } catch (...) {
+        m_buffer = before.buffer;
+        emitRecordChanged(nullptr);
+        throw;
+    }
     std::copy(m_buffer.begin(), m_buffer.end(), m_values.begin() + qsizetype(size_t(m_editStorageRow) * stride()));
     m_buffer.clear();
     m_fieldModified.clear();
@@ -673,8 +698,63 @@ void TDataSet::Post()
     rowsChanged();
     emitState();
     emitRecordChanged(nullptr);
+    KeepUndo([this, before = std::move(before)] { restoreUnposted(before); });
     if (AfterPost)
         AfterPost(*this);
+}
+
+bool TDataSet::leaveEditing()
+{
+    if (!Editing())
+        return false;
+    const bool inserting = m_state == TDataSetState::Insert;
+    m_buffer.clear();
+    m_fieldModified.clear();
+    m_modified = false;
+    m_state = TDataSetState::Browse;
+    if (inserting) {
+        const int position = m_cursor;
+        removePosition(position);
+        emitRowRemoved(position);
+    }
+    emitState();
+    return inserting;
+}
+
+void TDataSet::restoreUnposted(const Unposted &before)
+{
+    if (!Active() || m_generation != before.generation)
+        return; // read again since: the rows came from the database
+    leaveEditing();
+    const int position = positionOfStorageRow(before.storageRow);
+    if (position < 0)
+        return; // deleted since, by the same unit of work: its own undo came first
+    if (before.state == TDataSetState::Edit)
+        std::copy(before.stored.begin(), before.stored.end(), m_values.begin() + qsizetype(size_t(before.storageRow) * stride()));
+    m_buffer = before.buffer;
+    m_fieldModified = before.fieldModified;
+    m_modified = before.modified;
+    m_editStorageRow = before.storageRow;
+    m_state = before.state;
+    rowsChanged();
+    emitState();
+    if (m_cursor != position)
+        moveToPosition(position);
+    m_bof = m_eof = false;
+    emitRecordChanged(nullptr);
+}
+
+void TDataSet::restoreDeleted(int storageRow, int position, quint64 generation)
+{
+    if (!Active() || m_generation != generation || positionOfStorageRow(storageRow) >= 0)
+        return;
+    leaveEditing();
+    position = std::clamp(position, 0, int(m_order.size()));
+    m_order.insert(m_order.begin() + position, storageRow);
+    m_positionsDirty = true;
+    rowsChanged();
+    emitRowInserted(position);
+    moveToPosition(position);
 }
 
 void TDataSet::removePosition(int position)
@@ -691,21 +771,10 @@ void TDataSet::Cancel()
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
-    const bool inserting = m_state == TDataSetState::Insert;
-    m_buffer.clear();
-    m_fieldModified.clear();
-    m_modified = false;
-    m_state = TDataSetState::Browse;
-    if (inserting) {
-        const int position = m_cursor;
-        removePosition(position);
-        emitRowRemoved(position);
-        emitState();
+    if (leaveEditing())
         emitScrolled();
-    } else {
-        emitState();
+    else
         emitRecordChanged(nullptr);
-    }
     if (AfterCancel)
         AfterCancel(*this);
 }
@@ -725,9 +794,11 @@ void TDataSet::Delete()
         BeforeDelete(*this);
     InternalDelete(storedRow(m_order[size_t(m_cursor)]));
     const int position = m_cursor;
+    const int storageRow = m_order[size_t(position)];
     removePosition(position);
     rowsChanged();
     emitRowRemoved(position);
+    KeepUndo([this, storageRow, position, generation = m_generation] { restoreDeleted(storageRow, position, generation); });
     if (AfterDelete)
         AfterDelete(*this);
     emitScrolled();

@@ -137,6 +137,9 @@ protected:
         Q_UNUSED(inserting) Q_UNUSED(values) Q_UNUSED(modified) Q_UNUSED(storedValues)
     }
     virtual void InternalDelete(const QVariant *storedValues) { Q_UNUSED(storedValues) }
+    // A post or delete the store took inside a unit of work that may still fail: undo puts the
+    // dataset back as it was before, and is run by whoever learns that the unit was taken back.
+    virtual void KeepUndo(std::function<void()> undo) { Q_UNUSED(undo) }
     virtual void InternalInitRecord(std::vector<QVariant> &values) { Q_UNUSED(values) }
     virtual void CheckCanModify() {}
     // Called after rows were added, removed or reordered; subclasses drop their indexes.
@@ -165,6 +168,10 @@ private:
     void emitRowRemoved(int position);
     void emitState();
     void flushPendingEdits();
+    struct Unposted;
+    void restoreUnposted(const Unposted &before);
+    void restoreDeleted(int storageRow, int position, quint64 generation);
+    bool leaveEditing(); // no events; true when the row left was a new one
     struct LocateKey;
     struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
@@ -197,6 +204,7 @@ private:
     std::vector<bool> m_fieldModified;
     bool m_modified = false;
     int m_editStorageRow = -1;
+    quint64 m_generation = 0; // counts opens and closes: storage rows of an earlier one mean nothing
 
     QString m_sortedFields;
     int m_disableCount = 0;

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include <mysql.h>
 
 namespace {
@@ -93,6 +95,11 @@ EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QStr
             return K::Unreachable;
         if (isOneOf(code, {1205, 1213}))
             return K::Busy;
+        // the server's disk: a table or temporary file that cannot grow
+        if (isOneOf(code, {1021, 1114}) || (isOneOf(code, {3, 1030}) && error.databaseText().contains(QLatin1String("No space left"))))
+            return K::DiskFull;
+        if (isOneOf(code, {1036, 1290, 1792}))
+            return K::ReadOnly;
         return K::Other;
     }
     const QString text = error.databaseText();
@@ -106,10 +113,15 @@ EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QStr
     }
     if (isOneOf(primary, {5, 6}) || text.contains(QLatin1String("database is locked")))
         return K::Busy;
+    if (primary == 13)
+        return K::DiskFull;
+    if (primary == 8)
+        return K::ReadOnly;
     return K::Other;
 }
 
-QString sentenceFor(EDatabaseError::Kind kind)
+// place: the file, or the database and its server, for the sentences that name where.
+QString sentenceFor(EDatabaseError::Kind kind, TDialect dialect = TDialect::SQLite, const QString &place = {})
 {
     using K = EDatabaseError::Kind;
     switch (kind) {
@@ -123,6 +135,16 @@ QString sentenceFor(EDatabaseError::Kind kind)
         return tr("Server baze nije dostupan ili je veza sa njim prekinuta, pa posao nije završen; pokušajte ponovo.");
     case K::Busy:
         return tr("Baza je zauzeta poslom druge radne stanice; pokušajte ponovo.");
+    case K::DiskFull:
+        if (dialect == TDialect::MySQL)
+            return tr("Disk servera baze je pun (%1), pa podaci nisu upisani; oslobodite prostor na serveru i pokušajte ponovo.")
+                .arg(place);
+        return tr("Disk je pun, pa podaci nisu upisani u bazu \"%1\"; oslobodite prostor na tom disku i pokušajte ponovo.")
+            .arg(place);
+    case K::ReadOnly:
+        if (dialect == TDialect::MySQL)
+            return tr("Server baze (%1) sada dozvoljava samo čitanje, pa podaci nisu upisani.").arg(place);
+        return tr("Datoteka baze \"%1\" ne može da se upiše (dozvoljeno je samo čitanje), pa podaci nisu upisani.").arg(place);
     case K::Other:
         break;
     }
@@ -170,8 +192,21 @@ TZConnection::TZConnection(QObject *parent)
 
 TZConnection::~TZConnection()
 {
+    m_undo.clear(); // the datasets may be gone already
     Disconnect();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+void TZConnection::setStatementTimeout(int seconds)
+{
+    if (seconds < 1 || seconds > 3600)
+        throw EDatabaseError(tr("Vreme čekanja na server mora biti od 1 do 3600 sekundi."), {});
+    m_statementTimeout = seconds;
+}
+
+int TZConnection::statementTimeout() const
+{
+    return secondsSetting("MORVANE_DB_TIMEOUT", m_statementTimeout);
 }
 
 void TZConnection::setUrl(const QString &url)
@@ -215,8 +250,8 @@ void TZConnection::Connect()
             database().close();
         throw;
     }
-    m_transactionDepth = 0;
-    m_rollbackOnly = false;
+    if (m_transactionDepth > 0)
+        endUnitOfWork(false); // a unit of the lost session: it is gone with it
     m_lost = false;
     m_tables.clear();
     emit connectedChanged(true);
@@ -228,6 +263,7 @@ void TZConnection::openSqlite(const QString &path)
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
+    m_place = path;
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         throw EDatabaseError(tr("Baza \"%1\" ne može da se otvori.").arg(path), {}, driverTextOf(db.lastError()));
@@ -278,11 +314,13 @@ void TZConnection::openMySql(const QString &rest)
     if (dbName.isEmpty())
         throw EDatabaseError(tr("Adresa baze ne navodi ime baze."), {});
     const int connectTimeout = secondsSetting("MORVANE_DB_CONNECT_TIMEOUT", 10);
-    const int ioTimeout = secondsSetting("MORVANE_DB_TIMEOUT", 60);
+    const int ioTimeout = statementTimeout();
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     db.setDatabaseName(QUrl::fromPercentEncoding(dbName.toUtf8()));
+    m_place = QStringLiteral("%1, %2").arg(QUrl::fromPercentEncoding(dbName.toUtf8()),
+                                          socket.isEmpty() ? (host.isEmpty() ? QStringLiteral("localhost") : host) : socket);
     db.setUserName(QUrl::fromPercentEncoding(user.toUtf8()));
     db.setPassword(m_password);
     QStringList options{QStringLiteral("CLIENT_FOUND_ROWS"), // matched rows, not changed ones
@@ -314,11 +352,15 @@ void TZConnection::openMySql(const QString &rest)
     exec(QStringLiteral("SET time_zone = SYSTEM"));
     // Backslash is an ordinary character, as on SQLite, so a quote doubled is the whole escape.
     exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')"));
+    // A row lock waited for ends as "busy" (retried) well before the read timeout drops the session.
+    exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(std::max(1, ioTimeout / 2)));
 }
 
 void TZConnection::Disconnect()
 {
     m_lost = false;
+    if (m_transactionDepth > 0)
+        endUnitOfWork(false);
     if (!QSqlDatabase::contains(m_name))
         return;
     const bool wasOpen = database().isOpen();
@@ -326,7 +368,6 @@ void TZConnection::Disconnect()
         QSqlDatabase db = database();
         db.close();
     }
-    m_transactionDepth = 0;
     m_tables.clear();
     if (wasOpen)
         emit connectedChanged(false);
@@ -359,12 +400,18 @@ void TZConnection::markLost()
     emit connectedChanged(false);
 }
 
-void TZConnection::raise(const QSqlError &error, const QString &statement)
+EDatabaseError TZConnection::refusal(const QSqlError &error, const QString &statement) const
 {
     const EDatabaseError::Kind kind = kindOf(error, m_dialect, statement);
+    return EDatabaseError(sentenceFor(kind, m_dialect, m_place), statement, driverTextOf(error), kind);
+}
+
+void TZConnection::raise(const QSqlError &error, const QString &statement)
+{
+    EDatabaseError refused = refusal(error, statement);
     if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
         markLost();
-    throw EDatabaseError(sentenceFor(kind), statement, driverTextOf(error), kind);
+    throw refused;
 }
 
 
@@ -387,7 +434,8 @@ void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVarian
         return;
     const QSqlError error = query.lastError();
     // "Gone away" (2006) means the request could not be sent: a server restarted since the last
-    // unit of work never saw it. Outside a transaction it goes once more, on a new session.
+    // unit of work never saw it. Outside a unit of work (or as its first statement, the begin)
+    // it goes once more, on a new session; inside one the unit has failed.
     if (m_dialect == TDialect::MySQL && m_transactionDepth == 0 && error.nativeErrorCode().toInt() == 2006) {
         markLost();
         Connect();
@@ -425,50 +473,120 @@ qint64 TZConnection::lastInsertId()
     return id.toLongLong();
 }
 
-void TZConnection::StartTransaction()
+void TZConnection::StartTransaction(TIsolation isolation)
 {
-    if (m_transactionDepth == 0)
-        requireOpen(); // a lost server is reconnected to here, before the work begins
-    if (m_transactionDepth++ > 0)
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth; // joins the open unit of work, whatever isolation it asks
         return;
+    }
+    requireOpen(); // a lost server is reconnected to here, before the work begins
     m_rollbackOnly = false;
+    m_undo.clear();
+    QStringList begin;
+    if (m_dialect == TDialect::SQLite)
+        begin << QStringLiteral("BEGIN IMMEDIATE");
+    else {
+        if (isolation == TIsolation::ReadCommitted)
+            begin << QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"); // this transaction only
+        begin << QStringLiteral("START TRANSACTION");
+    }
+    // The first statement may still go again on a new session (execQuery); once it is through,
+    // the unit is open and the rest of the begin belongs to it.
+    exec(begin.takeFirst());
+    m_transactionDepth = 1;
     try {
-        exec(m_dialect == TDialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("START TRANSACTION"));
+        for (const QString &statement : std::as_const(begin))
+            execInUnit(statement);
     } catch (...) {
-        m_transactionDepth = 0;
+        endUnitOfWork(false);
         throw;
     }
+}
+
+void TZConnection::execInUnit(const QString &sql)
+{
+    requireOpen();
+    ++m_statements;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        raise(query.lastError(), sql);
+}
+
+void TZConnection::rollbackQuietly()
+{
+    if (!Connected())
+        return; // the server discards a lost session's work itself
+    try {
+        execInUnit(QStringLiteral("ROLLBACK"));
+    } catch (const EDatabaseError &) {
+        // SQLite may have rolled back already (a full disk); a lost server discards it anyway
+    }
+}
+
+void TZConnection::endUnitOfWork(bool committed)
+{
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
+    auto undo = std::exchange(m_undo, {});
+    if (committed)
+        return;
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+        if (it->first) {
+            try {
+                it->second();
+            } catch (...) {
+                // taking back what a screen shows must not hide why the unit failed
+            }
+        }
+}
+
+void TZConnection::OnRollback(QObject *owner, std::function<void()> undo)
+{
+    if (m_transactionDepth > 0)
+        m_undo.emplace_back(owner, std::move(undo));
 }
 
 void TZConnection::Commit()
 {
     if (m_transactionDepth == 0)
         throw EDatabaseError(tr("Nema otvorene transakcije."), {});
-    if (--m_transactionDepth > 0)
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
         return;
+    }
+    // The depth stays up while COMMIT is sent: a COMMIT that meets a lost session is a failed
+    // unit of work, never a COMMIT of an empty new one.
     if (m_lost) {
-        m_rollbackOnly = false;
+        endUnitOfWork(false);
         throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {}, {}, EDatabaseError::Kind::Unreachable);
     }
     if (m_rollbackOnly) {
-        exec(QStringLiteral("ROLLBACK"));
-        m_rollbackOnly = false;
+        rollbackQuietly();
+        endUnitOfWork(false);
         throw EDatabaseError(tr("Transakcija je poništena jer deo posla nije uspeo."), {});
     }
-    exec(QStringLiteral("COMMIT"));
+    try {
+        execInUnit(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(); // a refused COMMIT can leave the transaction open (SQLite)
+        endUnitOfWork(false);
+        throw;
+    }
+    endUnitOfWork(true);
 }
 
 void TZConnection::Rollback()
 {
     if (m_transactionDepth == 0)
         return;
-    if (--m_transactionDepth > 0) {
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
         m_rollbackOnly = true;
         return;
     }
-    m_rollbackOnly = false;
-    if (Connected())
-        exec(QStringLiteral("ROLLBACK"));
+    rollbackQuietly();
+    endUnitOfWork(false);
 }
 
 const TTableInfo &TZConnection::tableInfo(const QString &table)
@@ -539,10 +657,10 @@ QVariant TZConnection::toDatabase(const QVariant &value)
     }
 }
 
-TTransaction::TTransaction(TZConnection &connection)
+TTransaction::TTransaction(TZConnection &connection, TIsolation isolation)
     : m_connection(connection)
 {
-    m_connection.StartTransaction();
+    m_connection.StartTransaction(isolation);
 }
 
 TTransaction::~TTransaction()

@@ -6,12 +6,22 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+class EDatabaseError;
+
 enum class TDialect { MySQL, SQLite };
+
+// The isolation of one transaction; Default is the database's own.
+enum class TIsolation { Default, ReadCommitted };
 
 // What a table looks like, read once per connection and kept: the live datasets and the
 // copy operation need the column list, the key column and the column defaults.
@@ -31,13 +41,20 @@ public:
     ~TZConnection() override;
 
     // sqlite:///path/file.db, sqlite::memory:, mysql://user@host:port/db, mysql://user@/db?socket=/path
-    // MariaDB's timeouts, in seconds: MORVANE_DB_CONNECT_TIMEOUT (10) and MORVANE_DB_TIMEOUT (60, each read and write).
     void setUrl(const QString &url);
     QString url() const { return m_url; }
     // The password never travels in the URL; it comes from a setting or MORVANE_DB_PASSWORD.
     void setPassword(const QString &password) { m_password = password; }
     // For a client tool that logs in as this connection does (a dump); never shown or logged.
     QString password() const { return m_password; }
+
+    // How long a MariaDB statement may wait for the server, in seconds (each read and write):
+    // 10 unless set; MORVANE_DB_TIMEOUT, when set, wins. Takes effect at the next connect.
+    // MORVANE_DB_CONNECT_TIMEOUT (10) bounds the connect itself.
+    static constexpr int kDefaultStatementTimeout = 10;
+    void setStatementTimeout(int seconds);
+    // The timeout the next connect uses; throws EDatabaseError for a bad MORVANE_DB_TIMEOUT.
+    int statementTimeout() const;
 
     void Connect();
     void Disconnect();
@@ -60,10 +77,17 @@ public:
     // The key the database assigned to the last row inserted on this connection.
     qint64 lastInsertId();
 
-    void StartTransaction();
+    // A unit of work. Nothing inside it is ever sent again on a new session: a connection lost
+    // anywhere in it, COMMIT included, fails the whole unit. Only its first statement (the begin)
+    // may find the server gone since the last unit and reconnect.
+    void StartTransaction(TIsolation isolation = TIsolation::Default);
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_transactionDepth > 0; }
+    // What a dataset already shows as stored by the open unit of work: undo runs, newest first,
+    // when the unit does not commit (rolled back, refused at COMMIT, connection lost), so the
+    // screen shows nothing the database does not hold. Dropped once the unit commits.
+    void OnRollback(QObject *owner, std::function<void()> undo);
 
     // Statements run since the connection was made: lets a caller see work that was (not) done.
     quint64 statementsRun() const { return m_statements; }
@@ -87,6 +111,12 @@ private:
     void prepareSqlite();
     void markLost();
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // Runs a statement of the open unit of work itself (the rest of its begin, COMMIT, ROLLBACK):
+    // never sent again on a new session.
+    void execInUnit(const QString &sql);
+    void rollbackQuietly();
+    void endUnitOfWork(bool committed);
+    EDatabaseError refusal(const QSqlError &error, const QString &statement) const;
 
     QString m_url;
     QString m_password;
@@ -96,6 +126,9 @@ private:
     quint64 m_statements = 0;
     bool m_rollbackOnly = false;
     bool m_lost = false; // the server went away; the next unit of work reconnects
+    int m_statementTimeout = kDefaultStatementTimeout;
+    QString m_place; // the file, or the database and server, that messages name
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_undo;
     QHash<QString, TTableInfo> m_tables;
 };
 
@@ -104,7 +137,7 @@ private:
 // rolls the whole transaction back.
 class TTransaction {
 public:
-    explicit TTransaction(TZConnection &connection);
+    explicit TTransaction(TZConnection &connection, TIsolation isolation = TIsolation::Default);
     ~TTransaction();
     void Commit();
     TTransaction(const TTransaction &) = delete;

@@ -229,9 +229,12 @@ void TZQuery::InternalPost(bool inserting, std::vector<QVariant> &values, const 
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, names.join(QLatin1String(", ")),
                            QStringList(names.size(), QStringLiteral("?")).join(QLatin1String(", ")));
+        // The row and its key are one unit of work: a key asked on another session would be wrong.
+        TTransaction unit(conn);
         conn.exec(sql, bound);
         if (live.keyField >= 0 && values[size_t(live.keyField)].isNull())
             values[size_t(live.keyField)] = Field(live.keyField).coerce(conn.lastInsertId());
+        unit.Commit();
         return;
     }
 
@@ -249,6 +252,13 @@ void TZQuery::InternalPost(bool inserting, std::vector<QVariant> &values, const 
     if (q.numRowsAffected() == 0)
         throw EDatabaseError(tr("Slog više ne postoji u bazi; verovatno ga je obrisao drugi korisnik."), sql, {},
                              EDatabaseError::Kind::MissingReference);
+}
+
+void TZQuery::KeepUndo(std::function<void()> undo)
+{
+    // Written inside a unit of work that is still open: shown as stored only once it commits.
+    if (m_connection && m_connection->InTransaction())
+        m_connection->OnRollback(this, std::move(undo));
 }
 
 void TZQuery::InternalDelete(const QVariant *storedValues)

@@ -56,6 +56,7 @@ protected:
                       const QVariant *storedValues) override;
     void InternalDelete(const QVariant *storedValues) override;
     void InternalInitRecord(std::vector<QVariant> &values) override;
+    void KeepUndo(std::function<void()> undo) override;
     void CheckCanModify() override;
 
 private:

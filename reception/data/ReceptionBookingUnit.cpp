@@ -67,9 +67,7 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
     }
     for (int attempt = 1;; ++attempt) {
         try {
-            if (connection.dialect() == TDialect::MySQL)
-                connection.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")); // the next one only
-            TTransaction tx(connection);
+            TTransaction tx(connection, TIsolation::ReadCommitted);
             TBooking booking(connection);
             if (!work(booking)) {
                 qCInfo(lcBooking) << "booking refused: a room is taken in the period";

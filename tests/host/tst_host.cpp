@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -763,6 +764,8 @@ private slots:
             }
             refusedStayedOpen = f.isVisible();
             type(f.DatabaseUrlE, "mysql://ana@server:3306/hotel");
+            QCOMPARE(f.DatabaseTimeoutE->value(), 10);
+            f.DatabaseTimeoutE->setValue(25);
             QTest::mouseClick(f.OKButton, Qt::LeftButton);
         }));
         host.Window()->findChild<QAction *>("OptionsAction")->trigger();
@@ -771,15 +774,35 @@ private slots:
         QCOMPARE(messageTexts(), (QStringList{"Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".",
                                                "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD."}));
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
+        QCOMPARE(HostConfig::ConfiguredStatementTimeout(), 25);
         QVERIFY(!moduleFrame); // handed back to the snap-in, which freed it
 
         // Cancel stores nothing.
         TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
             type(f.DatabaseUrlE, "sqlite:///tmp/druga.db");
+            f.DatabaseTimeoutE->setValue(40);
             QTest::mouseClick(f.CancelButton, Qt::LeftButton);
         }));
         host.Window()->findChild<QAction *>("OptionsAction")->trigger();
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
+        QCOMPARE(HostConfig::ConfiguredStatementTimeout(), 25);
+    }
+
+    // The stored timeout is the connection's at the next start; MORVANE_DB_TIMEOUT still wins.
+    void storedStatementTimeoutReachesTheConnection()
+    {
+        scriptedLogin();
+        HostConfig::SetConfiguredStatementTimeout(25);
+        {
+            THostApplication host(options());
+            QVERIFY(host.Start());
+            QCOMPARE(host.Window()->Connection()->statementTimeout(), 25);
+        }
+        qputenv("MORVANE_DB_TIMEOUT", "40");
+        const auto unset = qScopeGuard([] { qunsetenv("MORVANE_DB_TIMEOUT"); });
+        THostApplication host(options());
+        QVERIFY(host.Start());
+        QCOMPARE(host.Window()->Connection()->statementTimeout(), 40);
     }
 };
 

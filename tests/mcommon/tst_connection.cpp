@@ -625,9 +625,20 @@ void TestConnection::lostServerIsReconnectedBeforeTheNextUnitOfWork()
             QVERIFY2(e.message().contains("MORVANE_DB_TIMEOUT"), qPrintable(e.message()));
         }
     }
-    ScopedEnv timeout("MORVANE_DB_TIMEOUT", "1");
-    std::unique_ptr<TZConnection> desk;
-    DB_VERIFY(desk = db.openSecond());
+    // The environment wins over the setting.
+    {
+        ScopedEnv timeout("MORVANE_DB_TIMEOUT", "1");
+        TZConnection desk;
+        desk.setUrl(db.url());
+        desk.setStatementTimeout(60);
+        DB_VERIFY(desk.Connect());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk.scalar("SELECT SLEEP(4)"));
+    }
+    QCOMPARE(TZConnection().statementTimeout(), 10);
+    auto desk = std::make_unique<TZConnection>();
+    desk->setUrl(db.url());
+    desk->setStatementTimeout(1);
+    DB_VERIFY(desk->Connect());
 
     // A statement that outlasts the read timeout: the desk gives up instead of waiting.
     try {

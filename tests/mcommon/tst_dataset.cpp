@@ -70,6 +70,8 @@ private slots:
     void settingAFieldWhileBrowsingIsAnError();
     void postRunsHandlersThenRefusesMissingRequiredField();
     void refusedPostKeepsTheRowInItsEditingState();
+    void failedUnitOfWorkTakesBackWhatItsDataSetsShow_data();
+    void failedUnitOfWorkTakesBackWhatItsDataSetsShow();
     void insertWritesOnlyTableColumnsAndReadsTheKeyBack();
     void updateWritesChangedColumnsFoundByKeyAlone();
     void deleteFindsTheRowByKey();
@@ -310,6 +312,75 @@ void TestDataSet::refusedPostKeepsTheRowInItsEditingState()
     fx.f("number").SetValue("103");
     DB_VERIFY(fx.rooms.Post());
     QCOMPARE(fx.stored("description", "103").toString(), QString("typed by the clerk"));
+}
+
+void TestDataSet::failedUnitOfWorkTakesBackWhatItsDataSetsShow_data()
+{
+    QTest::addColumn<QString>("change");   // what the unit of work posts on the rooms dataset
+    QTest::addColumn<int>("stateAfter");   // of the dataset once the unit failed
+    QTest::newRow("append") << "append" << int(TDataSetState::Insert);
+    QTest::newRow("edit") << "edit" << int(TDataSetState::Edit);
+    QTest::newRow("delete") << "delete" << int(TDataSetState::Browse);
+    QTest::newRow("edit, then append") << "edit append" << int(TDataSetState::Edit); // the first post's row
+}
+
+void TestDataSet::failedUnitOfWorkTakesBackWhatItsDataSetsShow()
+{
+    QFETCH(QString, change);
+    QFETCH(int, stateAfter);
+    OPEN_TEST_DATABASE(db);
+    RoomsFixture fx(db.connection());
+    fx.rooms.SetSortedFields("number");
+    DB_VERIFY(fx.rooms.Open());
+    const QString before = queryRowsText(db.connection(), "SELECT * FROM receptionroom ORDER BY number");
+    QVERIFY(fx.rooms.Locate("number", "102"));
+    try {
+        TTransaction unit(db.connection());
+        if (change.contains("edit")) {
+            fx.rooms.Edit();
+            fx.f("description").SetValue("edited in the unit");
+            fx.rooms.Post();
+        }
+        if (change.contains("delete"))
+            fx.rooms.Delete();
+        if (change.contains("append")) {
+            fx.rooms.Append();
+            fx.f("floor").SetValue(3);
+            fx.f("number").SetValue("301");
+            fx.f("description").SetValue("typed by the clerk");
+            fx.rooms.Post();
+            QVERIFY(!fx.f("receptionroomid").IsNull()); // the key, read back inside the unit
+        }
+        db->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')"); // a taken number ends the unit
+        QFAIL("the taken number was stored");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Duplicate);
+    }
+    QVERIFY(!db->InTransaction());
+    QCOMPARE(queryRowsText(db.connection(), "SELECT * FROM receptionroom ORDER BY number"), before);
+
+    // The screen shows only what the database holds, and the row as it was before its post.
+    QCOMPARE(int(fx.rooms.State()), stateAfter);
+    QCOMPARE(fx.rooms.RecordCount(), 3);
+    if (fx.rooms.State() == TDataSetState::Insert) {
+        QVERIFY(fx.f("receptionroomid").IsNull()); // no key read back
+        QCOMPARE(fx.f("number").AsString(), QString("301"));
+        QCOMPARE(fx.f("description").AsString(), QString("typed by the clerk"));
+        QVERIFY(fx.rooms.Modified());
+        DB_VERIFY(fx.rooms.Post()); // stored now, as its own row, once
+        QCOMPARE(db->scalar("SELECT receptionroomid FROM receptionroom WHERE number = '301'").toLongLong(),
+                 fx.f("receptionroomid").AsLargeInt());
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 4);
+        return;
+    }
+    QCOMPARE(fx.f("number").AsString(), QString("102"));
+    if (fx.rooms.State() == TDataSetState::Edit) {
+        QCOMPARE(fx.f("description").AsString(), QString("edited in the unit"));
+        QVERIFY(fx.rooms.Modified());
+        fx.rooms.Cancel();
+    }
+    QVERIFY(fx.f("description").IsNull()); // the stored row is the database's again
+    QCOMPARE(walk(fx.rooms, "number"), (QStringList{"101", "102", "201"}));
 }
 
 void TestDataSet::insertWritesOnlyTableColumnsAndReadsTheKeyBack()

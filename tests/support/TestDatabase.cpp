@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "MErrors.h"
+#include "TZQuery.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -113,4 +114,15 @@ QString queryRowsText(TZConnection &connection, const QString &sql, const QStrin
         out += columns.join(QLatin1Char('|')) + QLatin1Char('\n');
     }
     return out;
+}
+
+void appendRoom(TZQuery &list, TZConnection &connection, int floor, const QString &number)
+{
+    list.SetConnection(&connection);
+    list.SetRequestLive(true);
+    list.SetSQL(QStringLiteral("SELECT receptionroomid, floor, number FROM receptionroom"));
+    list.Open();
+    list.Append();
+    list.FieldByName(QStringLiteral("floor")).SetValue(floor);
+    list.FieldByName(QStringLiteral("number")).SetValue(number);
 }

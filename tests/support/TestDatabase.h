@@ -50,6 +50,11 @@ private:
 // The rows of a query as text: one line a row, columns joined by |, NULL as nullText.
 QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText = {});
 
+class TZQuery;
+// Opens list as a live list of the rooms (key, floor, number) on connection and types a new
+// room into it, not yet posted.
+void appendRoom(TZQuery &list, TZConnection &connection, int floor, const QString &number);
+
 // Opens `var` for the backend of the current global data row, or skips/fails the test.
 #define OPEN_TEST_DATABASE(var)                                                                    \
     TestDatabase var(TestDatabase::currentBackend());                                              \
