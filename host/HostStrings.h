@@ -21,6 +21,8 @@ inline constexpr char _HOST_NO_PACKAGES[] = "Nijedan modul nije učitan iz fasci
 inline constexpr char _HOST_PACKAGE_FAILED[] = "Paket \"%1\" nije učitan: %2";
 inline constexpr char _HOST_PACKAGE_NO_ENTRY[] = "nema ulaz \"%1\"";
 inline constexpr char _HOST_PACKAGE_NO_SNAPIN[] = "ne daje modul";
+inline constexpr char _HOST_PACKAGE_NOT_MORVANE[] = "nije Morvane paket";
+inline constexpr char _HOST_PACKAGE_WRITABLE[] = "\"%1\" može da menja svaki korisnik računara";
 
 inline constexpr char _HOST_LOGIN_TITLE[] = "Prijava";
 inline constexpr char _HOST_LOGIN_USER[] = "&Korisničko ime:";

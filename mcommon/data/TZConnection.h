@@ -13,6 +13,28 @@
 
 enum class TDialect { MySQL, SQLite };
 
+// A MariaDB database as its URL names it:
+//     mysql://user@host:port/db?ssl=verify-full&ssl-ca=/path/ca.pem   (host: a name, 10.0.0.5 or [::1])
+//     mysql://user@/db?socket=/path
+// Options: socket, ssl (required: encrypted; verify-ca: and the server's certificate signed by
+// ssl-ca; verify-full: and issued for host), ssl-ca, and ssl-cert with ssl-key for a client
+// certificate: absolute paths of PEM files. Anything else, a password included, is refused.
+struct TMariaDbAddress {
+    enum class Tls { Off, Required, VerifyCa, VerifyFull };
+    QString user;
+    QString host; // without brackets; empty: localhost
+    int port = 0; // 0: the default
+    QString socket;
+    QString database;
+    Tls tls = Tls::Off;
+    QString sslCa;
+    QString sslCert;
+    QString sslKey;
+
+    // url with or without its mysql:// (mariadb://) scheme; throws EDatabaseError with the reason.
+    static TMariaDbAddress parse(const QString &url);
+};
+
 // What a table looks like, read once per connection and kept: the live datasets and the
 // copy operation need the column list, the key column and the column defaults.
 struct TTableInfo {
@@ -30,7 +52,7 @@ public:
     explicit TZConnection(QObject *parent = nullptr);
     ~TZConnection() override;
 
-    // sqlite:///path/file.db, sqlite::memory:, mysql://user@host:port/db, mysql://user@/db?socket=/path
+    // sqlite:///path/file.db, sqlite::memory:, or a MariaDB URL (TMariaDbAddress)
     // MariaDB's timeouts, in seconds: MORVANE_DB_CONNECT_TIMEOUT (10) and MORVANE_DB_TIMEOUT (60, each read and write).
     void setUrl(const QString &url);
     QString url() const { return m_url; }

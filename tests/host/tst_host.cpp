@@ -430,16 +430,27 @@ private slots:
     void failingPackageIsReportedByName_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("content"); // empty: a copy of another library
+        QTest::addColumn<QByteArray>("content"); // empty: a copy of the library named by copyOf
+        QTest::addColumn<QString>("copyOf");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "";
-        QTest::newRow("no entries") << "libdrugi.so" << QByteArray() << "nema ulaz \"Initialize\"";
+        QTest::addColumn<bool>("writableByAll"); // the file, or its own folder when "folder"
+        QTest::addColumn<bool>("folder");
+        const QString notMorvane = "nije Morvane paket";
+        const QString writable = "može da menja svaki korisnik računara";
+        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "" << notMorvane << false << false;
+        QTest::newRow("another library") << "libdrugi.so" << QByteArray() << MORVANE_OTHER_LIBRARY << notMorvane << false << false;
+        QTest::newRow("code that runs when mapped") << "libtudji.so" << QByteArray() << MORVANE_NOT_PACKAGE << notMorvane << false << false;
+        QTest::newRow("file writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << false;
+        QTest::newRow("folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true;
     }
     void failingPackageIsReportedByName()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
+        QFETCH(QString, copyOf);
         QFETCH(QString, reason);
+        QFETCH(bool, writableByAll);
+        QFETCH(bool, folder);
         addUser("ana", "tajna");
         TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
             type(f.UserNameE, "ana");
@@ -447,26 +458,46 @@ private slots:
             QTest::mouseClick(f.LoginButton, Qt::LeftButton);
         }));
         QTemporaryDir modules;
+        QTemporaryDir others; // a second module folder, for the one whose folder anyone may change
         QVERIFY(QFile::link(QStringLiteral(MORVANE_PACKAGE_FILE), modules.filePath("libreception.so")));
+        const QString path = (folder ? QDir(others.path()) : QDir(modules.path())).filePath(file);
         if (content.isEmpty()) {
-            QVERIFY(QFile::copy(QStringLiteral(MORVANE_OTHER_LIBRARY), modules.filePath(file)));
+            QVERIFY(QFile::copy(copyOf, path));
         } else {
-            QFile f(modules.filePath(file));
+            QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
+        const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                         | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (writableByAll)
+            QVERIFY(QFile::setPermissions(folder ? others.path() : path, all));
+        const QString mark = m_home->filePath("ucitano");
+        qputenv("MORVANE_TEST_LOADED_MARK", QFile::encodeName(mark));
         THostOptions o = options();
-        o.moduleFolders = {modules.path()};
+        o.moduleFolders = {modules.path(), others.path()};
         THostApplication host(o);
         QVERIFY(host.Start());
+        qunsetenv("MORVANE_TEST_LOADED_MARK");
         QCOMPARE(host.PackageFailures().size(), 1);
         const QString failure = host.PackageFailures().first();
         QVERIFY2(failure.startsWith(QString("Paket \"%1\" nije učitan: ").arg(file)), qPrintable(failure));
-        QVERIFY2(failure.size() > QString("Paket \"%1\" nije učitan: ").arg(file).size() + 3, qPrintable(failure));
-        if (!reason.isEmpty())
-            QVERIFY2(failure.endsWith(reason), qPrintable(failure));
+        QVERIFY2(failure.endsWith(reason), qPrintable(failure));
         QCOMPARE(messageTexts(), QStringList{failure});
         QCOMPARE(host.Window()->PageCount(), 1); // the good package still loaded
+        QVERIFY2(!QFileInfo::exists(mark), "the refused library's code ran");
+    }
+
+    // A relative entry would load whatever folder the program was started in.
+    void relativeModuleFoldersAreIgnored()
+    {
+        qputenv("MORVANE_MODULE_PATH", "moduli::/opt/morvane/moduli:./drugi");
+        const QStringList folders = THostPackages::ModuleFolders();
+        qunsetenv("MORVANE_MODULE_PATH");
+        QCOMPARE(folders.value(0), QString("/opt/morvane/moduli"));
+        for (const QString &f : folders)
+            QVERIFY2(QDir::isAbsolutePath(f), qPrintable(f));
+        QCOMPARE(folders.size(), 2); // and the program's own lib/morvane
     }
 
     void csvCells_data()
@@ -478,6 +509,15 @@ private slots:
         QTest::newRow("separator") << "Beograd; Zemun" << QByteArray("\"Beograd; Zemun\"");
         QTest::newRow("quote") << "hotel \"Sava\"" << QByteArray("\"hotel \"\"Sava\"\"\"");
         QTest::newRow("line break") << "kasni\ndolazak" << QByteArray("\"kasni\ndolazak\"");
+        // what a spreadsheet would run as a formula is written as text
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << "+381 11 123" << QByteArray("'+381 11 123");
+        QTest::newRow("minus command") << "-2+3+cmd|' /C calc'!A0" << QByteArray("'-2+3+cmd|' /C calc'!A0");
+        QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("negative number") << "-1.234,50" << QByteArray("-1.234,50");
+        QTest::newRow("sign alone") << "-" << QByteArray("'-");
+        QTest::newRow("inside") << "a=b" << QByteArray("a=b");
     }
     void csvCells()
     {
