@@ -2,6 +2,7 @@
 
 #include "HostStrings.h"
 #include "MErrors.h"
+#include "TZConnection.h"
 
 #include <QDir>
 #include <QSettings>
@@ -61,6 +62,12 @@ QString UrlProblem(const QString &url)
         const QString authority = u.mid(u.indexOf(QLatin1String("://")) + 3).section(QLatin1Char('/'), 0, 0);
         if (authority.contains(QLatin1Char('@')) && authority.section(QLatin1Char('@'), 0, 0).contains(QLatin1Char(':')))
             return QString::fromUtf8(_HOST_OPTIONS_PASSWORD_IN_URL);
+        // the host, port, options and TLS settings as the connection will read them
+        try {
+            TMariaDbAddress::parse(u);
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
     }
     return {};
 }

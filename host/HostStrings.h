@@ -59,7 +59,9 @@ inline constexpr char _HOST_OPTIONS_DATABASE_TAB[] = "Baza podataka";
 inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";
 inline constexpr char _HOST_OPTIONS_URL_NOTE[] =
     "Prazno: ugrađena SQLite baza u fascikli podataka. MariaDB: mysql://korisnik@server:port/baza "
-    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Promena važi od sledećeg pokretanja.";
+    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Šifrovana veza: dodajte "
+    "?ssl=verify-full&ssl-ca=/putanja/ca.pem (ili ssl=required, ssl=verify-ca; za sertifikat radne "
+    "stanice i &ssl-cert=…&ssl-key=…). Promena važi od sledećeg pokretanja.";
 inline constexpr char _HOST_OPTIONS_DATA_FOLDER[] = "Fascikla podataka: %1";
 inline constexpr char _HOST_OPTIONS_BAD_URL[] = "Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".";
 inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.";

@@ -330,7 +330,7 @@ TMariaDbAddress TMariaDbAddress::parse(const QString &url)
             else if (mode == QLatin1String("verify-full"))
                 address.tls = Tls::VerifyFull;
             else
-                throw EDatabaseError(tr("Opcija \"ssl\" u adresi baze može biti required, verify-ca ili verify-full, a ne \"%1\".").arg(value), {});
+                throw EDatabaseError(tr("Opcija \"ssl\" u adresi baze može biti required, verify-ca ili verify-full."), {});
         } else if (key == QLatin1String("ssl-ca")) {
             address.sslCa = pathOption(rawKey, value);
         } else if (key == QLatin1String("ssl-cert")) {

@@ -539,7 +539,7 @@ private slots:
             for (int i = 0; i < f.PageControl->count(); ++i)
                 tabs << f.PageControl->tabText(i);
             moduleFrame = f.PageControl->widget(1);
-            for (const char *bad : {"ftp://server/hotel", "mysql://ana:tajna@server/hotel"}) {
+            for (const char *bad : {"ftp://server/hotel", "mysql://ana:tajna@server/hotel", "mysql://ana@server/hotel?ssl=da"}) {
                 type(f.DatabaseUrlE, bad);
                 QTest::mouseClick(f.OKButton, Qt::LeftButton);
             }
@@ -551,7 +551,8 @@ private slots:
         QCOMPARE(tabs, (QStringList{"Baza podataka", "Recepcija"}));
         QVERIFY(refusedStayedOpen);
         QCOMPARE(messageTexts(), (QStringList{"Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".",
-                                               "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD."}));
+                                               "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.",
+                                               "Opcija \"ssl\" u adresi baze može biti required, verify-ca ili verify-full."}));
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
         QVERIFY(!moduleFrame); // handed back to the snap-in, which freed it
 
