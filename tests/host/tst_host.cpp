@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString packageDir()
@@ -92,6 +94,12 @@ class TstHost : public QObject {
     }
     QString databaseUrl() const { return m_db ? m_db->url() : HostConfig::DefaultDatabaseUrl(); }
 
+    // Nothing for the group or others.
+    static bool notForOthers(const QString &path)
+    {
+        return QFileInfo::exists(path) && (QFileInfo(path).permissions() & 0x0077) == 0;
+    }
+
     THostOptions options() const
     {
         THostOptions o;
@@ -116,6 +124,8 @@ class TstHost : public QObject {
 
 private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
+    // The usual umask, which leaves new files readable by everyone: the program's stay private.
+    void initTestCase() { ::umask(022); }
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
@@ -157,8 +167,12 @@ private slots:
         QVERIFY(host.Start());
         QCOMPARE(messageTexts(), QStringList{"Lozinke se ne poklapaju."});
         QVERIFY(refusalKeptText);
-        if (!m_db)
+        if (!m_db) {
             QVERIFY(QFileInfo::exists(HostConfig::DataFolder() + "/reception.db"));
+            QVERIFY(notForOthers(HostConfig::DataFolder()));
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QVERIFY2(notForOthers(HostConfig::DataFolder() + "/reception.db" + suffix), suffix);
+        }
 
         TUserDesc user;
         QVERIFY(host.Security()->GetCurrentUser(user, 0));
@@ -326,6 +340,8 @@ private slots:
         QVERIFY(csvFile.open(QIODevice::ReadOnly));
         const QByteArray bytes = csvFile.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(notForOthers(pdf));
+        QVERIFY(notForOthers(csv));
         QCOMPARE(bytes.count("\r\n"), grid->model()->rowCount() + 1);
 
         // A module the console does not have is an error, not a silent no.
