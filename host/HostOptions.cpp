@@ -8,6 +8,7 @@
 #include "HostConfig.h"
 #include "HostStrings.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -30,13 +31,34 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     DatabaseTS = new QWidget;
     DatabaseTS->setObjectName(QStringLiteral("DatabaseTS"));
     auto *page = new QFormLayout(DatabaseTS);
-    DatabaseUrlE = new QLineEdit(HostConfig::ConfiguredUrl(), DatabaseTS);
+    const HostConfig::TUrlTls configured = HostConfig::SplitTls(HostConfig::ConfiguredUrl());
+    DatabaseUrlE = new QLineEdit(configured.base, DatabaseTS);
     DatabaseUrlE->setObjectName(QStringLiteral("DatabaseUrlE"));
     DatabaseUrlE->setPlaceholderText(HostConfig::DefaultDatabaseUrl());
     page->addRow(txt(_HOST_OPTIONS_URL), DatabaseUrlE);
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
     page->addRow(note);
+    SslModeCB = new QComboBox(DatabaseTS);
+    SslModeCB->setObjectName(QStringLiteral("SslModeCB"));
+    for (const auto &[caption, mode] : {std::pair{_HOST_OPTIONS_TLS_OFF, ""}, {_HOST_OPTIONS_TLS_REQUIRED, "required"},
+                                        {_HOST_OPTIONS_TLS_VERIFY_CA, "verify-ca"}, {_HOST_OPTIONS_TLS_VERIFY_FULL, "verify-full"}})
+        SslModeCB->addItem(txt(caption), QString::fromLatin1(mode));
+    page->addRow(txt(_HOST_OPTIONS_TLS), SslModeCB);
+    const auto pathEdit = [&](const char *name, const char *caption, const QString &value) {
+        auto *edit = new QLineEdit(value, DatabaseTS);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(QStringLiteral("/etc/morvane/…"));
+        page->addRow(txt(caption), edit);
+        return edit;
+    };
+    SslCaE = pathEdit("SslCaE", _HOST_OPTIONS_TLS_CA, configured.ca);
+    SslCertE = pathEdit("SslCertE", _HOST_OPTIONS_TLS_CERT, configured.cert);
+    SslKeyE = pathEdit("SslKeyE", _HOST_OPTIONS_TLS_KEY, configured.key);
+    // A mode the list does not know stays as it was written, so that OK refuses it by name.
+    if (SslModeCB->findData(configured.mode) < 0)
+        SslModeCB->addItem(configured.mode, configured.mode);
+    SslModeCB->setCurrentIndex(SslModeCB->findData(configured.mode));
     auto *folder = new QLabel(txt(_HOST_OPTIONS_DATA_FOLDER).arg(HostConfig::DataFolder()), DatabaseTS);
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -61,7 +83,7 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     layout->addWidget(buttons);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &THostOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(480, 330);
+    resize(560, 420);
 }
 
 THostOptionsForm::~THostOptionsForm()
@@ -71,8 +93,16 @@ THostOptionsForm::~THostOptionsForm()
 
 void THostOptionsForm::OKButtonClick()
 {
-    const QString url = DatabaseUrlE->text().trimmed();
-    if (const QString problem = HostConfig::UrlProblem(url); !problem.isEmpty()) {
+    const QString base = DatabaseUrlE->text().trimmed();
+    const HostConfig::TUrlTls tls{base, SslModeCB->currentData().toString(), SslCaE->text(), SslCertE->text(), SslKeyE->text()};
+    const bool tlsSet = !tls.mode.isEmpty() || !tls.ca.trimmed().isEmpty() || !tls.cert.trimmed().isEmpty() || !tls.key.trimmed().isEmpty();
+    const bool server = base.startsWith(QLatin1String("mysql://"), Qt::CaseInsensitive)
+        || base.startsWith(QLatin1String("mariadb://"), Qt::CaseInsensitive);
+    const QString url = HostConfig::JoinTls(tls);
+    QString problem = HostConfig::UrlProblem(url);
+    if (problem.isEmpty() && tlsSet && !server)
+        problem = txt(_HOST_OPTIONS_TLS_NOT_SERVER);
+    if (!problem.isEmpty()) {
         PageControl->setCurrentWidget(DatabaseTS);
         MessageDlg(problem, mtWarning, mbOK);
         return;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QList>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -21,6 +22,11 @@ public:
     QTabWidget *PageControl;
     QWidget *DatabaseTS;
     QLineEdit *DatabaseUrlE;
+    // The TLS settings of a MariaDB address, kept in its URL as ssl options.
+    QComboBox *SslModeCB;
+    QLineEdit *SslCaE;
+    QLineEdit *SslCertE;
+    QLineEdit *SslKeyE;
     QPushButton *OKButton;
     QPushButton *CancelButton;
 

@@ -59,9 +59,17 @@ inline constexpr char _HOST_OPTIONS_DATABASE_TAB[] = "Baza podataka";
 inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";
 inline constexpr char _HOST_OPTIONS_URL_NOTE[] =
     "Prazno: ugrađena SQLite baza u fascikli podataka. MariaDB: mysql://korisnik@server:port/baza "
-    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Šifrovana veza: dodajte "
-    "?ssl=verify-full&ssl-ca=/putanja/ca.pem (ili ssl=required, ssl=verify-ca; za sertifikat radne "
-    "stanice i &ssl-cert=…&ssl-key=…). Promena važi od sledećeg pokretanja.";
+    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Za mrežu hotela izaberite šifrovanu vezu "
+    "verify-full i sertifikat izdavača servera. Promena važi od sledećeg pokretanja.";
+inline constexpr char _HOST_OPTIONS_TLS[] = "Šifrovana &veza (TLS):";
+inline constexpr char _HOST_OPTIONS_TLS_OFF[] = "Bez šifrovanja";
+inline constexpr char _HOST_OPTIONS_TLS_REQUIRED[] = "Šifrovano (required)";
+inline constexpr char _HOST_OPTIONS_TLS_VERIFY_CA[] = "Šifrovano, proverava izdavača sertifikata (verify-ca)";
+inline constexpr char _HOST_OPTIONS_TLS_VERIFY_FULL[] = "Šifrovano, proverava izdavača i ime servera (verify-full)";
+inline constexpr char _HOST_OPTIONS_TLS_CA[] = "Sertifikat &izdavača (CA):";
+inline constexpr char _HOST_OPTIONS_TLS_CERT[] = "Sertifikat &radne stanice:";
+inline constexpr char _HOST_OPTIONS_TLS_KEY[] = "&Ključ radne stanice:";
+inline constexpr char _HOST_OPTIONS_TLS_NOT_SERVER[] = "Šifrovana veza (TLS) zadaje se samo za MariaDB bazu (adresa mysql://…).";
 inline constexpr char _HOST_OPTIONS_DATA_FOLDER[] = "Fascikla podataka: %1";
 inline constexpr char _HOST_OPTIONS_BAD_URL[] = "Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".";
 inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.";

@@ -19,6 +19,7 @@
 #include "UiTestMain.h"
 #include "UiTestSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
@@ -579,6 +580,64 @@ private slots:
         }));
         host.Window()->findChild<QAction *>("OptionsAction")->trigger();
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
+    }
+
+    // The page's TLS fields become the address's ssl options and are read back from them;
+    // what the connection would refuse is refused on OK, the dialog kept open.
+    void optionsPageTakesTheTlsSettings()
+    {
+        scriptedLogin();
+        THostApplication host(options());
+        QVERIFY(host.Start());
+        const auto chooseMode = [](THostOptionsForm &f, const char *mode) {
+            f.SslModeCB->setCurrentIndex(f.SslModeCB->findData(QString::fromLatin1(mode)));
+        };
+        bool refusedStayedOpen = false;
+        TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
+            type(f.DatabaseUrlE, "sqlite:///tmp/druga.db");
+            chooseMode(f, "required");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            type(f.DatabaseUrlE, "mysql://ana@[2001:db8::5]:3306/hotel");
+            chooseMode(f, "verify-full");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            type(f.SslCaE, "ca.pem");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            refusedStayedOpen = f.isVisible();
+            type(f.SslCaE, "/etc/morvane/hotel ca.pem");
+            type(f.SslCertE, "/etc/morvane/desk.pem");
+            type(f.SslKeyE, "/etc/morvane/desk.key");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+        }));
+        host.Window()->findChild<QAction *>("OptionsAction")->trigger();
+        QVERIFY(refusedStayedOpen);
+        QCOMPARE(messageTexts(),
+                 (QStringList{"Šifrovana veza (TLS) zadaje se samo za MariaDB bazu (adresa mysql://…).",
+                              "Za ssl=verify-ca i ssl=verify-full adresa baze navodi ssl-ca: sertifikat izdavača kojim se proverava server.",
+                              "Opcija \"ssl-ca\" u adresi baze traži punu putanju datoteke (koja počinje sa /)."}));
+        const QString stored = HostConfig::ConfiguredUrl();
+        QCOMPARE(stored, QString("mysql://ana@[2001:db8::5]:3306/hotel?ssl=verify-full&ssl-ca=/etc/morvane/hotel%20ca.pem"
+                                 "&ssl-cert=/etc/morvane/desk.pem&ssl-key=/etc/morvane/desk.key"));
+        TMariaDbAddress read;
+        DB_VERIFY(read = TMariaDbAddress::parse(stored));
+        QCOMPARE(read.sslCa, QString("/etc/morvane/hotel ca.pem"));
+        QCOMPARE(read.host, QString("2001:db8::5"));
+
+        // Opened again, the page shows them apart from the address; switched off, they go.
+        QString shownUrl, shownMode, shownCa;
+        TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
+            shownUrl = f.DatabaseUrlE->text();
+            shownMode = f.SslModeCB->currentData().toString();
+            shownCa = f.SslCaE->text();
+            chooseMode(f, "");
+            for (QLineEdit *e : {f.SslCaE, f.SslCertE, f.SslKeyE})
+                e->clear();
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+        }));
+        host.Window()->findChild<QAction *>("OptionsAction")->trigger();
+        QCOMPARE(shownUrl, QString("mysql://ana@[2001:db8::5]:3306/hotel"));
+        QCOMPARE(shownMode, QString("verify-full"));
+        QCOMPARE(shownCa, QString("/etc/morvane/hotel ca.pem"));
+        QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@[2001:db8::5]:3306/hotel"));
     }
 };
 
