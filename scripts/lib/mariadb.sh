@@ -34,7 +34,8 @@ _mariadb_show_log() {
 _mariadb_datadir() { echo "${MARIADB_PRIVATE_KEEP_DATA:-$MARIADB_PRIVATE_DIR/data}"; }
 
 # How the server listens besides its socket: nothing, unless MARIADB_PRIVATE_PORT names a TCP
-# port, which is opened on 127.0.0.1 only. MARIADB_PRIVATE_TLS_DIR, a folder holding ca.pem,
+# port, which is opened on 127.0.0.1 only (and on ::1 too with MARIADB_PRIVATE_IPV6=1).
+# MARIADB_PRIVATE_TLS_DIR, a folder holding ca.pem,
 # server-cert.pem and server-key.pem, turns TLS on and makes the server refuse TCP without it.
 # The arguments go into the array _mariadb_network.
 _mariadb_network_args() {
@@ -42,7 +43,9 @@ _mariadb_network_args() {
     _mariadb_network=(--skip-networking)
     return
   fi
-  _mariadb_network=(--port="$MARIADB_PRIVATE_PORT" --bind-address=127.0.0.1 --skip-name-resolve)
+  local bind=127.0.0.1
+  [[ ${MARIADB_PRIVATE_IPV6:-} == 1 ]] && bind=127.0.0.1,::1
+  _mariadb_network=(--port="$MARIADB_PRIVATE_PORT" --bind-address="$bind" --skip-name-resolve)
   if [[ -n ${MARIADB_PRIVATE_TLS_DIR:-} ]]; then
     _mariadb_network+=(--ssl-ca="$MARIADB_PRIVATE_TLS_DIR/ca.pem"
       --ssl-cert="$MARIADB_PRIVATE_TLS_DIR/server-cert.pem"
@@ -57,7 +60,7 @@ _mariadb_launch() {
   mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
   user=$(id -un)
   _mariadb_network_args
-  _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET${MARIADB_PRIVATE_PORT:+, 127.0.0.1:$MARIADB_PRIVATE_PORT}${MARIADB_PRIVATE_TLS_DIR:+ with TLS only})"
+  _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET${MARIADB_PRIVATE_PORT:+, port $MARIADB_PRIVATE_PORT on loopback}${MARIADB_PRIVATE_TLS_DIR:+ with TLS only})"
   "$mariadbd_bin" --no-defaults \
     --user="$user" \
     --datadir="$(_mariadb_datadir)" \

@@ -20,6 +20,20 @@
 
 namespace {
 
+// Whether port can be bound on ::1: the machine has IPv6 loopback and the port is free there.
+bool ipv6LoopbackFree(int port)
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    address.sin6_port = htons(port);
+    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
 // A TCP port of 127.0.0.1 that nothing listens on now.
 int freePort()
 {
@@ -58,15 +72,17 @@ private:
     bool openssl(const QStringList &arguments);
     bool makeCertificate(const QString &name, const QString &subject, const QString &altNames);
     bool control(const QString &command, const QString &tlsFolder, const QStringList &more = {});
-    QString url(const QString &user, const QString &options) const;
+    QString url(const QString &user, const QString &options, const QString &host = QStringLiteral("127.0.0.1")) const;
     QString tls(const QString &file) const { return m_dir.filePath(QStringLiteral("pki/") + file); }
-    std::unique_ptr<TZConnection> openAs(const QString &user, const QString &options);
+    std::unique_ptr<TZConnection> openAs(const QString &user, const QString &options,
+                                         const QString &host = QStringLiteral("127.0.0.1"));
 
     QTemporaryDir m_dir{QStringLiteral("/tmp/morvane-tls-XXXXXX")}; // short: it holds the socket
     QString m_control;
     QString m_server; // the server's folder
     QString m_password;
     int m_port = 0;
+    bool m_ipv6 = false; // the server listens on [::1] too
     bool m_started = false;
 };
 
@@ -106,23 +122,24 @@ bool TestTls::control(const QString &command, const QString &tlsFolder, const QS
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MARIADB_PRIVATE_PORT"), QString::number(m_port));
     env.insert(QStringLiteral("MARIADB_PRIVATE_TLS_DIR"), tlsFolder);
+    env.insert(QStringLiteral("MARIADB_PRIVATE_IPV6"), m_ipv6 ? QStringLiteral("1") : QStringLiteral("0"));
     p.setProcessEnvironment(env);
     p.start(m_control, QStringList{command, m_server} + more);
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QString TestTls::url(const QString &user, const QString &options) const
+QString TestTls::url(const QString &user, const QString &options, const QString &host) const
 {
-    return QStringLiteral("mysql://%1@127.0.0.1:%2/morvane_tls%3")
-        .arg(user)
+    return QStringLiteral("mysql://%1@%2:%3/morvane_tls%4")
+        .arg(user, host)
         .arg(m_port)
         .arg(options.isEmpty() ? QString() : QLatin1Char('?') + options);
 }
 
-std::unique_ptr<TZConnection> TestTls::openAs(const QString &user, const QString &options)
+std::unique_ptr<TZConnection> TestTls::openAs(const QString &user, const QString &options, const QString &host)
 {
     auto desk = std::make_unique<TZConnection>();
-    desk->setUrl(url(user, options));
+    desk->setUrl(url(user, options, host));
     desk->setPassword(m_password);
     desk->Connect();
     return desk;
@@ -151,7 +168,7 @@ void TestTls::initTestCase()
                      "-subj", "/CN=Morvane test CA", "-keyout", "ca-key.pem", "-out", "ca.pem"}));
     QVERIFY(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
                      "-subj", "/CN=Some other CA", "-keyout", "stranger-key.pem", "-out", "stranger.pem"}));
-    QVERIFY(makeCertificate(QStringLiteral("server"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("IP:127.0.0.1")));
+    QVERIFY(makeCertificate(QStringLiteral("server"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("IP:127.0.0.1,IP:::1")));
     QVERIFY(makeCertificate(QStringLiteral("elsewhere"), QStringLiteral("/CN=db.elsewhere.example"),
                             QStringLiteral("DNS:db.elsewhere.example")));
     QVERIFY(makeCertificate(QStringLiteral("desk"), QStringLiteral("/CN=Recepcija 1"), QString()));
@@ -162,6 +179,7 @@ void TestTls::initTestCase()
 
     m_port = freePort();
     QVERIFY(m_port > 0);
+    m_ipv6 = ipv6LoopbackFree(m_port);
     m_server = m_dir.filePath(QStringLiteral("server"));
     QVERIFY(control(QStringLiteral("start"), m_dir.filePath(QStringLiteral("pki")), {QStringLiteral("morvane_tls")}));
     m_started = true;
@@ -174,6 +192,8 @@ void TestTls::initTestCase()
     for (const QString &sql :
          {QStringLiteral("CREATE USER 'desk'@'127.0.0.1' IDENTIFIED BY '%1'").arg(m_password),
           QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO 'desk'@'127.0.0.1'"),
+          QStringLiteral("CREATE USER 'desk'@'::1' IDENTIFIED BY '%1'").arg(m_password),
+          QStringLiteral("GRANT ALL PRIVILEGES ON morvane_tls.* TO 'desk'@'::1'"),
           QStringLiteral("CREATE USER 'certdesk'@'127.0.0.1' IDENTIFIED BY '%1' REQUIRE SUBJECT '/CN=Recepcija 1'").arg(m_password),
           QStringLiteral("GRANT ALL PRIVILEGES ON morvane_tls.* TO 'certdesk'@'127.0.0.1'")})
         DB_VERIFY(root.exec(sql));
@@ -206,23 +226,29 @@ void TestTls::encryptedSessionConnects_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("options"); // CA= / CERT= / KEY= stand for the made files
-    QTest::newRow("required, no CA") << "desk" << "ssl=required";
-    QTest::newRow("required with a CA") << "desk" << "ssl=required&ssl-ca=CA";
-    QTest::newRow("verify-ca") << "desk" << "ssl=verify-ca&ssl-ca=CA";
-    QTest::newRow("verify-full") << "desk" << "ssl=verify-full&ssl-ca=CA";
-    QTest::newRow("client certificate") << "certdesk" << "ssl=verify-full&ssl-ca=CA&ssl-cert=CERT&ssl-key=KEY";
+    QTest::addColumn<QString>("host");
+    const QString v4 = QStringLiteral("127.0.0.1");
+    QTest::newRow("required, no CA") << "desk" << "ssl=required" << v4;
+    QTest::newRow("required with a CA") << "desk" << "ssl=required&ssl-ca=CA" << v4;
+    QTest::newRow("verify-ca") << "desk" << "ssl=verify-ca&ssl-ca=CA" << v4;
+    QTest::newRow("verify-full") << "desk" << "ssl=verify-full&ssl-ca=CA" << v4;
+    QTest::newRow("client certificate") << "certdesk" << "ssl=verify-full&ssl-ca=CA&ssl-cert=CERT&ssl-key=KEY" << v4;
+    QTest::newRow("IPv6 loopback, verify-full") << "desk" << "ssl=verify-full&ssl-ca=CA" << "[::1]";
 }
 
 void TestTls::encryptedSessionConnects()
 {
     QFETCH(QString, user);
     QFETCH(QString, options);
+    QFETCH(QString, host);
+    if (host.startsWith(QLatin1Char('[')) && !m_ipv6)
+        QSKIP("this machine has no IPv6 loopback (or the port is taken there)");
     options.replace(QLatin1String("CA"), tls("ca.pem"))
         .replace(QLatin1String("CERT"), tls("desk-cert.pem"))
         .replace(QLatin1String("KEY"), tls("desk-key.pem"));
     std::unique_ptr<TZConnection> desk;
     try {
-        desk = openAs(user, options);
+        desk = openAs(user, options, host);
     } catch (const EDatabaseError &e) {
         QFAIL(qPrintable(e.message() + QLatin1String(" / ") + e.details()));
     }
