@@ -52,8 +52,9 @@ namespace {
 // the library runs before it says yes.
 QString refusal(const QString &path)
 {
+    // the file, the folder it was found in, and where a link leads
     const QFileInfo file(QFileInfo(path).canonicalFilePath());
-    for (const QFileInfo &checked : {file, QFileInfo(file.absolutePath())})
+    for (const QFileInfo &checked : {file, QFileInfo(file.absolutePath()), QFileInfo(QFileInfo(path).absolutePath())})
         if (checked.exists() && checked.permission(QFileDevice::WriteOther))
             return QString::fromUtf8(_HOST_PACKAGE_WRITABLE).arg(QDir::toNativeSeparators(checked.absoluteFilePath()));
     const QJsonObject metaData = QPluginLoader(file.absoluteFilePath()).metaData();

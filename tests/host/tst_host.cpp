@@ -452,13 +452,15 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("writableByAll"); // the file, or its own folder when "folder"
         QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("link"); // a link to copyOf instead of a copy
         const QString notMorvane = "nije Morvane paket";
         const QString writable = "može da menja svaki korisnik računara";
-        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "" << notMorvane << false << false;
-        QTest::newRow("another library") << "libdrugi.so" << QByteArray() << MORVANE_OTHER_LIBRARY << notMorvane << false << false;
-        QTest::newRow("code that runs when mapped") << "libtudji.so" << QByteArray() << MORVANE_NOT_PACKAGE << notMorvane << false << false;
-        QTest::newRow("file writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << false;
-        QTest::newRow("folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true;
+        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "" << notMorvane << false << false << false;
+        QTest::newRow("another library") << "libdrugi.so" << QByteArray() << MORVANE_OTHER_LIBRARY << notMorvane << false << false << false;
+        QTest::newRow("code that runs when mapped") << "libtudji.so" << QByteArray() << MORVANE_NOT_PACKAGE << notMorvane << false << false << false;
+        QTest::newRow("file writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << false << false;
+        QTest::newRow("folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true << false;
+        QTest::newRow("link in a folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true << true;
     }
     void failingPackageIsReportedByName()
     {
@@ -468,6 +470,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, writableByAll);
         QFETCH(bool, folder);
+        QFETCH(bool, link);
         addUser("ana", "tajna");
         TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
             type(f.UserNameE, "ana");
@@ -478,7 +481,9 @@ private slots:
         QTemporaryDir others; // a second module folder, for the one whose folder anyone may change
         QVERIFY(QFile::link(QStringLiteral(MORVANE_PACKAGE_FILE), modules.filePath("libreception.so")));
         const QString path = (folder ? QDir(others.path()) : QDir(modules.path())).filePath(file);
-        if (content.isEmpty()) {
+        if (link) {
+            QVERIFY(QFile::link(copyOf, path));
+        } else if (content.isEmpty()) {
             QVERIFY(QFile::copy(copyOf, path));
         } else {
             QFile f(path);

@@ -65,6 +65,7 @@ private slots:
     void unprovenServerIsRefused_data();
     void unprovenServerIsRefused();
     void verifyFullRefusesACertificateForAnotherHost();
+    void backupDumpsOverTls_data();
     void backupDumpsOverTls();
     void bookingTestPassesOverTls();
 
@@ -303,13 +304,27 @@ void TestTls::verifyFullRefusesACertificateForAnotherHost()
     QVERIFY(chainAccepted); // the same CA signed it: only the name is wrong
 }
 
+// The dump tool reaches the server with the connection's settings, or the server refuses it.
+void TestTls::backupDumpsOverTls_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("options");
+    const QString ca = QStringLiteral("&ssl-ca=") + tls("ca.pem");
+    QTest::newRow("required") << "desk" << "ssl=required";
+    QTest::newRow("verify-full") << "desk" << "ssl=verify-full" + ca;
+    QTest::newRow("client certificate") << "certdesk"
+                                        << "ssl=verify-ca" + ca + "&ssl-cert=" + tls("desk-cert.pem") + "&ssl-key=" + tls("desk-key.pem");
+}
+
 void TestTls::backupDumpsOverTls()
 {
+    QFETCH(QString, user);
+    QFETCH(QString, options);
     if (QStandardPaths::findExecutable(QStringLiteral("mariadb-dump")).isEmpty())
         QFAIL("mariadb-dump is not installed (scripts/install-deps installs mariadb-client)");
     std::unique_ptr<TZConnection> desk;
-    DB_VERIFY(desk = openAs(QStringLiteral("desk"), QStringLiteral("ssl=verify-full&ssl-ca=") + tls("ca.pem")));
-    const QString target = m_dir.filePath(QStringLiteral("kopije/morvane_tls.sql"));
+    DB_VERIFY(desk = openAs(user, options));
+    const QString target = m_dir.filePath(QStringLiteral("kopije/%1.sql").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
     DB_VERIFY(QVERIFY(BackupDatabase(*desk, target)));
     QFile dump(target);
     QVERIFY(dump.open(QIODevice::ReadOnly));
