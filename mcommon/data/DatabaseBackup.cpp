@@ -305,8 +305,10 @@ bool dumpMariaDb(TZConnection &connection, const QString &target, const TBackupP
     dump.setStandardInputFile(QProcess::nullDevice());
     dump.setStandardOutputFile(QProcess::nullDevice());
     dump.start(tool, arguments);
-    if (!dump.waitForStarted())
+    if (!dump.waitForStarted()) {
+        QFile::remove(part);
         throw EMError(tr("Alat \"%1\" ne može da se pokrene: %2").arg(tool, dump.errorString()));
+    }
     while (!dump.waitForFinished(100)) {
         if (dump.state() == QProcess::NotRunning)
             break;

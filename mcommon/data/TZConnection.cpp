@@ -434,11 +434,10 @@ void TZConnection::openMySql(const QString &url)
                                  : tr("Šifrovana veza sa serverom baze nije uspostavljena: server možda ne podržava TLS.");
         throw EDatabaseError(sentence, {}, driverTextOf(error), kind);
     }
-    // Qt turns stacked statements on for stored procedures; the module runs one statement at a time.
     MYSQL *mysql = nativeHandle<MYSQL *>(db.driver()->handle(), {"MYSQL*", "st_mysql*"});
-    if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
-        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {},
-                             mysql ? QString::fromUtf8(mysql_error(mysql)) : QStringLiteral("no MySQL handle"));
+    if (!mysql)
+        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {}, QStringLiteral("no MySQL handle"));
+    // Before anything else is sent on the session.
     if (address.tls != Tls::Off && !mysql_get_ssl_cipher(mysql))
         throw EDatabaseError(tr("Veza sa serverom baze nije šifrovana, a adresa traži TLS. Veza je odbijena."), {});
     if (address.tls == Tls::VerifyFull && address.socket.isEmpty()) {
@@ -446,6 +445,9 @@ void TZConnection::openMySql(const QString &url)
         if (!certificateNames(mysql, host))
             throw EDatabaseError(tr("Sertifikat servera baze nije izdat za \"%1\" (ssl=verify-full). Veza je odbijena.").arg(host), {});
     }
+    // Qt turns stacked statements on for stored procedures; the module runs one statement at a time.
+    if (mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {}, QString::fromUtf8(mysql_error(mysql)));
     exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
     exec(QStringLiteral("SET time_zone = SYSTEM"));
     // Backslash is an ordinary character, as on SQLite, so a quote doubled is the whole escape.
