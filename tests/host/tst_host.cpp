@@ -587,6 +587,40 @@ private slots:
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
     }
 
+    // What the page shows apart and joins again is the address the connection reads.
+    void tlsSettingsSplitAndJoin_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("ca");
+        QTest::newRow("none") << "mysql://ana@db/hotel" << "mysql://ana@db/hotel" << "";
+        QTest::newRow("socket stays in the address") << "mysql://ana@/hotel?socket=/run/m.sock&ssl=required"
+                                                     << "mysql://ana@/hotel?socket=/run/m.sock" << "";
+        QTest::newRow("characters a URL escapes") << "mysql://ana@db/hotel?ssl=verify-ca&ssl-ca=/c/a%26b%25%23c.pem"
+                                                  << "mysql://ana@db/hotel" << "/c/a&b%#c.pem";
+        QTest::newRow("embedded file") << "sqlite:///tmp/a.db" << "sqlite:///tmp/a.db" << "";
+    }
+    void tlsSettingsSplitAndJoin()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, base);
+        QFETCH(QString, ca);
+        const HostConfig::TUrlTls parts = HostConfig::SplitTls(url);
+        QCOMPARE(parts.base, base);
+        QCOMPARE(parts.ca, ca);
+        const QString joined = HostConfig::JoinTls(parts);
+        if (url.startsWith("mysql:")) {
+            TMariaDbAddress before, after;
+            DB_VERIFY(before = TMariaDbAddress::parse(url));
+            DB_VERIFY(after = TMariaDbAddress::parse(joined));
+            QCOMPARE(after.socket, before.socket);
+            QCOMPARE(after.sslCa, before.sslCa);
+            QCOMPARE(int(after.tls), int(before.tls));
+        } else {
+            QCOMPARE(joined, url);
+        }
+    }
+
     // The page's TLS fields become the address's ssl options and are read back from them;
     // what the connection would refuse is refused on OK, the dialog kept open.
     void optionsPageTakesTheTlsSettings()
