@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrlQuery>
 
 namespace {
 const char kUrlKey[] = "Database/Url";
@@ -83,8 +84,64 @@ QString UrlProblem(const QString &url)
         const QString authority = u.mid(u.indexOf(QLatin1String("://")) + 3).section(QLatin1Char('/'), 0, 0);
         if (authority.contains(QLatin1Char('@')) && authority.section(QLatin1Char('@'), 0, 0).contains(QLatin1Char(':')))
             return QString::fromUtf8(_HOST_OPTIONS_PASSWORD_IN_URL);
+        // the host, port, options and TLS settings as the connection will read them
+        try {
+            TMariaDbAddress::parse(u);
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
     }
     return {};
+}
+
+namespace {
+const char *const kTlsKeys[] = {"ssl", "ssl-ca", "ssl-cert", "ssl-key"};
+
+// A query value as the URL carries it: a path keeps its slashes readable.
+QString encoded(const QString &value)
+{
+    return QString::fromUtf8(QUrl::toPercentEncoding(value, "/"));
+}
+}
+
+TUrlTls SplitTls(const QString &url)
+{
+    TUrlTls parts;
+    const QString u = url.trimmed();
+    const qsizetype question = u.indexOf(QLatin1Char('?'));
+    if (question < 0 || u.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        parts.base = u;
+        return parts;
+    }
+    QString *const fields[] = {&parts.mode, &parts.ca, &parts.cert, &parts.key};
+    QUrlQuery rest;
+    for (const auto &[key, value] : QUrlQuery(u.mid(question + 1)).queryItems(QUrl::FullyDecoded)) {
+        bool tls = false;
+        for (int i = 0; i < 4; ++i)
+            if (key.compare(QLatin1String(kTlsKeys[i]), Qt::CaseInsensitive) == 0) {
+                *fields[i] = i == 0 ? value.toLower() : value;
+                tls = true;
+            }
+        if (!tls)
+            rest.addQueryItem(key, encoded(value));
+    }
+    parts.base = u.left(question);
+    if (!rest.isEmpty())
+        parts.base += QLatin1Char('?') + rest.toString(QUrl::FullyEncoded);
+    return parts;
+}
+
+QString JoinTls(const TUrlTls &parts)
+{
+    QUrlQuery tls;
+    const QString values[] = {parts.mode, parts.ca.trimmed(), parts.cert.trimmed(), parts.key.trimmed()};
+    for (int i = 0; i < 4; ++i)
+        if (!values[i].isEmpty())
+            tls.addQueryItem(QLatin1String(kTlsKeys[i]), encoded(values[i]));
+    const QString base = parts.base.trimmed();
+    if (tls.isEmpty())
+        return base;
+    return base + (base.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + tls.toString(QUrl::FullyEncoded);
 }
 
 } // namespace HostConfig

@@ -23,4 +23,16 @@ void SetConfiguredStatementTimeout(int seconds);
 // would end up on disk in the clear.
 QString UrlProblem(const QString &url);
 
+// The TLS settings of a MariaDB URL apart from the rest of it, as the options page shows them.
+struct TUrlTls {
+    QString base; // the URL without its ssl options
+    QString mode; // empty, required, verify-ca or verify-full
+    QString ca;
+    QString cert;
+    QString key;
+};
+TUrlTls SplitTls(const QString &url);
+// base with the non-empty settings as its ssl options.
+QString JoinTls(const TUrlTls &parts);
+
 } // namespace HostConfig

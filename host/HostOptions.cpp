@@ -10,6 +10,7 @@
 #include "MLog.h"
 #include "UserRoles.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -34,7 +35,8 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     DatabaseTS = new QWidget;
     DatabaseTS->setObjectName(QStringLiteral("DatabaseTS"));
     auto *page = new QFormLayout(DatabaseTS);
-    DatabaseUrlE = new QLineEdit(HostConfig::ConfiguredUrl(), DatabaseTS);
+    const HostConfig::TUrlTls configured = HostConfig::SplitTls(HostConfig::ConfiguredUrl());
+    DatabaseUrlE = new QLineEdit(configured.base, DatabaseTS);
     DatabaseUrlE->setObjectName(QStringLiteral("DatabaseUrlE"));
     DatabaseUrlE->setPlaceholderText(HostConfig::DefaultDatabaseUrl());
     DatabaseUrlE->setReadOnly(!CurrentUserMay(m_console, TUserRole::Administrator));
@@ -42,6 +44,28 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
     page->addRow(note);
+    SslModeCB = new QComboBox(DatabaseTS);
+    SslModeCB->setObjectName(QStringLiteral("SslModeCB"));
+    for (const auto &[caption, mode] : {std::pair{_HOST_OPTIONS_TLS_OFF, ""}, {_HOST_OPTIONS_TLS_REQUIRED, "required"},
+                                        {_HOST_OPTIONS_TLS_VERIFY_CA, "verify-ca"}, {_HOST_OPTIONS_TLS_VERIFY_FULL, "verify-full"}})
+        SslModeCB->addItem(txt(caption), QString::fromLatin1(mode));
+    page->addRow(txt(_HOST_OPTIONS_TLS), SslModeCB);
+    const auto pathEdit = [&](const char *name, const char *caption, const QString &value) {
+        auto *edit = new QLineEdit(value, DatabaseTS);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(QStringLiteral("/etc/morvane/…"));
+        page->addRow(txt(caption), edit);
+        return edit;
+    };
+    SslCaE = pathEdit("SslCaE", _HOST_OPTIONS_TLS_CA, configured.ca);
+    SslCertE = pathEdit("SslCertE", _HOST_OPTIONS_TLS_CERT, configured.cert);
+    SslKeyE = pathEdit("SslKeyE", _HOST_OPTIONS_TLS_KEY, configured.key);
+    // A mode the list does not know stays as it was written, so that OK refuses it by name.
+    if (SslModeCB->findData(configured.mode) < 0)
+        SslModeCB->addItem(configured.mode, configured.mode);
+    SslModeCB->setCurrentIndex(SslModeCB->findData(configured.mode));
+    for (QWidget *w : {static_cast<QWidget *>(SslModeCB), static_cast<QWidget *>(SslCaE), static_cast<QWidget *>(SslCertE), static_cast<QWidget *>(SslKeyE)})
+        w->setEnabled(CurrentUserMay(m_console, TUserRole::Administrator));
     DatabaseTimeoutE = new QSpinBox(DatabaseTS);
     DatabaseTimeoutE->setObjectName(QStringLiteral("DatabaseTimeoutE"));
     DatabaseTimeoutE->setRange(1, 3600);
@@ -75,7 +99,7 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     layout->addWidget(buttons);
     GuardedConnect(OKButton, &QPushButton::clicked, this, &THostOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(480, 380);
+    resize(560, 460);
 }
 
 THostOptionsForm::~THostOptionsForm()
@@ -85,12 +109,20 @@ THostOptionsForm::~THostOptionsForm()
 
 void THostOptionsForm::OKButtonClick()
 {
-    const QString url = DatabaseUrlE->text().trimmed();
+    const QString base = DatabaseUrlE->text().trimmed();
+    const HostConfig::TUrlTls tls{base, SslModeCB->currentData().toString(), SslCaE->text(), SslCertE->text(), SslKeyE->text()};
+    const bool tlsSet = !tls.mode.isEmpty() || !tls.ca.trimmed().isEmpty() || !tls.cert.trimmed().isEmpty() || !tls.key.trimmed().isEmpty();
+    const bool server = base.startsWith(QLatin1String("mysql://"), Qt::CaseInsensitive)
+        || base.startsWith(QLatin1String("mariadb://"), Qt::CaseInsensitive);
+    const QString url = HostConfig::JoinTls(tls);
     if (url != m_storedUrl && !CurrentUserMay(m_console, TUserRole::Administrator)) {
         PageControl->setCurrentWidget(DatabaseTS);
         RequireRole(m_console, TUserRole::Administrator);
     }
-    if (const QString problem = HostConfig::UrlProblem(url); !problem.isEmpty()) {
+    QString problem = HostConfig::UrlProblem(url);
+    if (problem.isEmpty() && tlsSet && !server)
+        problem = txt(_HOST_OPTIONS_TLS_NOT_SERVER);
+    if (!problem.isEmpty()) {
         PageControl->setCurrentWidget(DatabaseTS);
         MessageDlg(problem, mtWarning, mbOK);
         return;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QList>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -25,6 +26,11 @@ public:
     QWidget *DatabaseTS;
     QLineEdit *DatabaseUrlE;
     QSpinBox *DatabaseTimeoutE;
+    // The TLS settings of a MariaDB address, kept in its URL as ssl options.
+    QComboBox *SslModeCB;
+    QLineEdit *SslCaE;
+    QLineEdit *SslCertE;
+    QLineEdit *SslKeyE;
     QPushButton *OKButton;
     QPushButton *CancelButton;
 

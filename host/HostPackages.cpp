@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
 
 #include <algorithm>
 
@@ -17,8 +19,10 @@ THostPackages::~THostPackages()
 QStringList THostPackages::ModuleFolders()
 {
     QStringList folders;
+    // A relative entry would load whatever the current folder holds.
     for (const QString &folder : qEnvironmentVariable("MORVANE_MODULE_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << QDir(folder).absolutePath();
+        if (QDir::isAbsolutePath(folder))
+            folders << QDir::cleanPath(folder);
     folders << QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib/morvane"));
     return folders;
 }
@@ -42,11 +46,32 @@ QStringList THostPackages::LoadAll(const QStringList &folders, const std::shared
     return failures;
 }
 
+namespace {
+
+// Why the file at path may not be loaded, or empty. Everything here reads the file; nothing of
+// the library runs before it says yes.
+QString refusal(const QString &path)
+{
+    // the file, the folder it was found in, and where a link leads
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
+    for (const QFileInfo &checked : {file, QFileInfo(file.absolutePath()), QFileInfo(QFileInfo(path).absolutePath())})
+        if (checked.exists() && checked.permission(QFileDevice::WriteOther))
+            return QString::fromUtf8(_HOST_PACKAGE_WRITABLE).arg(QDir::toNativeSeparators(checked.absoluteFilePath()));
+    const QJsonObject metaData = QPluginLoader(file.absoluteFilePath()).metaData();
+    if (metaData.value(QLatin1String("IID")).toString() != QLatin1String(kMorvanePackageIid))
+        return QString::fromUtf8(_HOST_PACKAGE_NOT_MORVANE);
+    return {};
+}
+
+} // namespace
+
 QString THostPackages::Load(const QString &path, const std::shared_ptr<IConsole> &console)
 {
     Package package;
     package.name = QFileInfo(path).fileName();
-    package.library = std::make_unique<QLibrary>(path);
+    if (const QString refused = refusal(path); !refused.isEmpty())
+        return refused;
+    package.library = std::make_unique<QLibrary>(QFileInfo(path).canonicalFilePath());
     if (!package.library->load())
         return package.library->errorString();
     const auto entry = [&](const char *name) { return package.library->resolve(name); };

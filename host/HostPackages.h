@@ -1,9 +1,10 @@
 #pragma once
-// The run-time package loader: every library in the module folders is loaded with QLibrary,
-// started (Initialize), asked for its snap-in factory and for the console's snap-in. A package
-// that fails is reported by name with the loader's reason; the others still load. Stopping
-// runs Finalize in reverse order. Libraries stay mapped until the process ends, since Qt
-// may still hold pieces of them (meta-objects, styles).
+// The run-time package loader: every library in the module folders that says it is a Morvane
+// package (kMorvanePackageIid in its plugin metadata) and that not every user may change, it or
+// its folder, is loaded with QLibrary, started (Initialize), asked for its snap-in factory and
+// for the console's snap-in. A package that fails is reported by name with the loader's
+// reason; the others still load. Stopping runs Finalize in reverse order. Libraries stay
+// mapped until the process ends, since Qt may still hold pieces of them (meta-objects, styles).
 
 #include "MSnapins.h"
 
@@ -20,8 +21,8 @@ public:
     THostPackages(const THostPackages &) = delete;
     THostPackages &operator=(const THostPackages &) = delete;
 
-    // MORVANE_MODULE_PATH (folders separated by ':'), then the install's and the build's
-    // module folder: lib/morvane beside the program's bin/.
+    // MORVANE_MODULE_PATH (absolute folders separated by ':'; relative ones are ignored), then
+    // the install's and the build's module folder: lib/morvane beside the program's bin/.
     static QStringList ModuleFolders();
 
     // Loads each package once (by file name, the first folder wins). Returns one message per

@@ -10,6 +10,7 @@
 #include "HostStrings.h"
 #include "MErrors.h"
 #include "PrintNote.h"
+#include "PrivateFiles.h"
 #include "TDBGrid.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -36,8 +38,17 @@
 
 namespace {
 
-QString csvCell(const QString &value)
+// A spreadsheet runs a cell that begins with one of these as a formula; a guest's name or a
+// note must stay text. A plain number (-12,50) is no formula and stays a number.
+bool looksLikeFormula(const QString &value)
 {
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
+    return !value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()) && !number.match(value).hasMatch();
+}
+
+QString csvCell(const QString &text)
+{
+    const QString value = looksLikeFormula(text) ? QLatin1Char('\'') + text : text;
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
         && !value.contains(QLatin1Char('\r')))
         return value;
@@ -355,6 +366,7 @@ QString ExportFolder()
 
 void WriteGridPdf(const TGridTable &table, const QString &fileName)
 {
+    CreatePrivateFile(fileName); // the printer writes into it and keeps its mode
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(fileName);
@@ -368,7 +380,8 @@ void WriteGridPdf(const TGridTable &table, const QString &fileName)
 void WriteGridCsv(const TGridTable &table, const QString &fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GridTableCsv(table)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(GridTableCsv(table)) < 0 || !file.commit())
         throw EMError(txt(_HOST_PRINT_WRITE_FAILED).arg(fileName, file.errorString()));
 }
 

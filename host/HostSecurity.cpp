@@ -5,10 +5,12 @@
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
+#include "HostConfig.h"
 #include "HostStrings.h"
 #include "MErrors.h"
 #include "MLog.h"
 #include "UserRoles.h"
+#include "PrivateFiles.h"
 #include "Schema.h"
 
 #include <QComboBox>
@@ -144,8 +146,13 @@ void THostSecurityModule::connect(const QString &password)
     if (m_connection->Connected())
         return;
     const QString url = m_connection->url();
-    if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:"))
-        QDir().mkpath(QFileInfo(url.mid(9)).absolutePath()); // the first start makes the data folder
+    if (url.startsWith(QLatin1String("sqlite://"), Qt::CaseInsensitive) && url != QLatin1String("sqlite://:memory:")) {
+        // The first start makes the data folder; the program's own one is private even when an
+        // older version made it.
+        const QString folder = QFileInfo(url.mid(9)).absolutePath();
+        if (!QFileInfo::exists(folder) || QFileInfo(folder) == QFileInfo(HostConfig::DataFolder()))
+            MakePrivateFolder(folder);
+    }
     if (!password.isEmpty())
         m_connection->setPassword(password);
     m_connection->Connect();

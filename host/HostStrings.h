@@ -21,6 +21,8 @@ inline constexpr char _HOST_NO_PACKAGES[] = "Nijedan modul nije učitan iz fasci
 inline constexpr char _HOST_PACKAGE_FAILED[] = "Paket \"%1\" nije učitan: %2";
 inline constexpr char _HOST_PACKAGE_NO_ENTRY[] = "nema ulaz \"%1\"";
 inline constexpr char _HOST_PACKAGE_NO_SNAPIN[] = "ne daje modul";
+inline constexpr char _HOST_PACKAGE_NOT_MORVANE[] = "nije Morvane paket";
+inline constexpr char _HOST_PACKAGE_WRITABLE[] = "\"%1\" može da menja svaki korisnik računara";
 
 inline constexpr char _HOST_LOGIN_TITLE[] = "Prijava";
 inline constexpr char _HOST_LOGIN_USER[] = "&Korisničko ime:";
@@ -85,11 +87,21 @@ inline constexpr char _HOST_OPTIONS_DATABASE_TAB[] = "Baza podataka";
 inline constexpr char _HOST_OPTIONS_URL[] = "&Adresa baze:";
 inline constexpr char _HOST_OPTIONS_URL_NOTE[] =
     "Prazno: ugrađena SQLite baza u fascikli podataka. MariaDB: mysql://korisnik@server:port/baza "
-    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Promena važi od sledećeg pokretanja.";
+    "(lozinka iz MORVANE_DB_PASSWORD ili pri prijavi). Za mrežu hotela izaberite šifrovanu vezu "
+    "verify-full i sertifikat izdavača servera. Promena važi od sledećeg pokretanja.";
 inline constexpr char _HOST_OPTIONS_TIMEOUT[] = "&Čekanje na server (s):";
 inline constexpr char _HOST_OPTIONS_TIMEOUT_NOTE[] =
     "Koliko dugo jedna naredba čeka odgovor MariaDB servera pre nego što se posao prekine i prijavi "
     "(MORVANE_DB_TIMEOUT, ako je zadata, ima prednost). Promena važi od sledećeg pokretanja.";
+inline constexpr char _HOST_OPTIONS_TLS[] = "Šifrovana &veza (TLS):";
+inline constexpr char _HOST_OPTIONS_TLS_OFF[] = "Bez šifrovanja";
+inline constexpr char _HOST_OPTIONS_TLS_REQUIRED[] = "Šifrovano (required)";
+inline constexpr char _HOST_OPTIONS_TLS_VERIFY_CA[] = "Šifrovano, proverava izdavača sertifikata (verify-ca)";
+inline constexpr char _HOST_OPTIONS_TLS_VERIFY_FULL[] = "Šifrovano, proverava izdavača i ime servera (verify-full)";
+inline constexpr char _HOST_OPTIONS_TLS_CA[] = "Sertifikat &izdavača (CA):";
+inline constexpr char _HOST_OPTIONS_TLS_CERT[] = "Sertifikat &radne stanice:";
+inline constexpr char _HOST_OPTIONS_TLS_KEY[] = "&Ključ radne stanice:";
+inline constexpr char _HOST_OPTIONS_TLS_NOT_SERVER[] = "Šifrovana veza (TLS) zadaje se samo za MariaDB bazu (adresa mysql://…).";
 inline constexpr char _HOST_OPTIONS_DATA_FOLDER[] = "Fascikla podataka: %1";
 inline constexpr char _HOST_OPTIONS_BAD_URL[] = "Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".";
 inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.";

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "MErrors.h"
+#include "PrivateFiles.h"
 #include "Schema.h"
 #include "SqliteExtensions.h"
 #include "TZConnection.h"
@@ -147,9 +148,9 @@ QString stageCopy(const QString &file, const QString &folder)
     const QString path = staged.fileName();
     staged.close();
     QFile::remove(path);
-    bool copied = QFile::copy(file, path);
+    bool copied = QFile::copy(file, path) && MakeFilePrivate(path);
     if (copied && QFileInfo::exists(file + QStringLiteral("-wal")))
-        copied = QFile::copy(file + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
+        copied = QFile::copy(file + QStringLiteral("-wal"), path + QStringLiteral("-wal")) && MakeFilePrivate(path + QStringLiteral("-wal"));
     if (!copied) {
         removeDatabaseFiles(path);
         throw EMError(tr("Datoteka \"%1\" ne može da se pročita.").arg(shownName));
@@ -183,6 +184,8 @@ bool backupSqlite(TZConnection &connection, const QString &target, const TBackup
     const QString part = target + QStringLiteral(".part");
     removeDatabaseFiles(part);
     StagedFile cleanup{part};
+    if (!CreatePrivateFile(part))
+        throw EMError(tr("Kopija ne može da se upiše u \"%1\".").arg(QDir::toNativeSeparators(target)));
     {
         RawDatabase copy(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // One read transaction on the source for the whole copy: in WAL mode the other
@@ -255,7 +258,6 @@ bool dumpMariaDb(TZConnection &connection, const QString &target, const TBackupP
         throw EMError(tr("Za rezervnu kopiju MariaDB baze potreban je alat mariadb-dump, a on nije instaliran. "
                          "Instalirajte paket mariadb-client (na Debianu: sudo apt install mariadb-client) "
                          "pa pokušajte ponovo."));
-    const QSqlDatabase db = connection.database();
     QStringList arguments;
     // The password goes in an option file only we can read, never on the command line.
     QTemporaryDir secretFolder;
@@ -270,31 +272,43 @@ bool dumpMariaDb(TZConnection &connection, const QString &target, const TBackupP
     }
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    // The tool writes into this file and keeps its mode.
+    if (!CreatePrivateFile(part))
+        throw EMError(tr("Kopija ne može da se upiše u \"%1\".").arg(QDir::toNativeSeparators(target)));
     arguments << QStringLiteral("--single-transaction") << QStringLiteral("--default-character-set=utf8mb4")
               << QStringLiteral("--routines") << QStringLiteral("--triggers")
               << QStringLiteral("--result-file=") + part;
-    if (!db.userName().isEmpty())
-        arguments << QStringLiteral("--user=") + db.userName();
-    QString socket;
-    for (const QString &option : db.connectOptions().split(QLatin1Char(';')))
-        if (option.startsWith(QLatin1String("UNIX_SOCKET=")))
-            socket = option.mid(12);
-    if (!socket.isEmpty())
-        arguments << QStringLiteral("--socket=") + socket;
+    // The tool reaches the server as the connection does, TLS and its checks included.
+    const TMariaDbAddress address = TMariaDbAddress::parse(connection.url());
+    if (!address.user.isEmpty())
+        arguments << QStringLiteral("--user=") + address.user;
+    if (!address.socket.isEmpty())
+        arguments << QStringLiteral("--socket=") + address.socket;
     else {
-        arguments << QStringLiteral("--host=") + db.hostName();
-        if (db.port() > 0)
-            arguments << QStringLiteral("--port=") + QString::number(db.port());
+        arguments << QStringLiteral("--host=") + (address.host.isEmpty() ? QStringLiteral("localhost") : address.host);
+        if (address.port > 0)
+            arguments << QStringLiteral("--port=") + QString::number(address.port);
     }
-    arguments << QStringLiteral("--") << db.databaseName();
+    using Tls = TMariaDbAddress::Tls;
+    if (address.tls != Tls::Off)
+        arguments << QStringLiteral("--ssl");
+    if (!address.sslCa.isEmpty())
+        arguments << QStringLiteral("--ssl-ca=") + address.sslCa;
+    if (!address.sslCert.isEmpty())
+        arguments << QStringLiteral("--ssl-cert=") + address.sslCert << QStringLiteral("--ssl-key=") + address.sslKey;
+    if (address.tls == Tls::VerifyFull)
+        arguments << QStringLiteral("--ssl-verify-server-cert");
+    arguments << QStringLiteral("--") << address.database;
 
     QProcess dump;
     dump.setProcessChannelMode(QProcess::SeparateChannels);
     dump.setStandardInputFile(QProcess::nullDevice());
     dump.setStandardOutputFile(QProcess::nullDevice());
     dump.start(tool, arguments);
-    if (!dump.waitForStarted())
+    if (!dump.waitForStarted()) {
+        QFile::remove(part);
         throw EMError(tr("Alat \"%1\" ne može da se pokrene: %2").arg(tool, dump.errorString()));
+    }
     while (!dump.waitForFinished(100)) {
         if (dump.state() == QProcess::NotRunning)
             break;
@@ -340,7 +354,8 @@ bool BackupDatabase(TZConnection &connection, const QString &target, const TBack
     const QString live = SqliteDatabaseFile(connection);
     if (!live.isEmpty() && QFileInfo(path) == QFileInfo(live))
         throw EMError(tr("Kopija ne može da se upiše preko same baze."));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !MakePrivateFolder(folder))
         throw EMError(tr("Folder \"%1\" ne može da se napravi.").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     if (connection.dialect() == TDialect::SQLite)
         return backupSqlite(connection, path, progress, pagesPerStep);

@@ -315,7 +315,9 @@ bool registerSqliteExtensions(sqlite3 *h)
 {
     if (!h)
         return false;
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Pure functions of their arguments: a schema (an index, a view, a trigger) may use them,
+    // even in a file opened with trusted_schema off.
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     return sqlite3_create_function(h, "CONCAT", -1, flags, nullptr, concatFunction, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK

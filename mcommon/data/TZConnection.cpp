@@ -3,19 +3,29 @@
 #include "VariantPeek.h"
 
 #include "MErrors.h"
+#include "PrivateFiles.h"
 #include "SqliteExtensions.h"
 #include "TField.h"
 #include "VariantPeek.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <arpa/inet.h>
 
 #include <mysql.h>
+// The session's TLS handle (certificateNames); these need mysql.h, and HAVE_TLS for its type.
+#define HAVE_TLS 1
+#include <ma_pvio.h>
+#undef HAVE_TLS
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 namespace {
 
@@ -162,6 +172,32 @@ QString driverTextOf(const QSqlError &error)
     return text;
 }
 
+// Whether the server certificate of the session's TLS names host. The driver checks the chain
+// against ssl-ca, but the Qt 6.4 driver has no option for the host-name check, so it is made
+// here, on the session's own certificate, before the session runs any statement.
+bool certificateNames(MYSQL *mysql, const QString &host)
+{
+    const char *library = nullptr;
+    if (mariadb_get_infov(mysql, MARIADB_TLS_LIBRARY, &library) != 0 || !library
+        || qstrncmp(library, "OpenSSL", 7) != 0)
+        return false; // a TLS library whose certificate this code cannot read
+    MARIADB_PVIO *pvio = mysql->net.pvio;
+    if (!pvio || !pvio->ctls || !pvio->ctls->ssl)
+        return false;
+    X509 *certificate = SSL_get1_peer_certificate(static_cast<SSL *>(pvio->ctls->ssl));
+    if (!certificate)
+        return false;
+    const QByteArray name = host.toUtf8();
+    in6_addr ip6{};
+    in_addr ip4{};
+    const bool literal = inet_pton(AF_INET, name.constData(), &ip4) == 1 || inet_pton(AF_INET6, name.constData(), &ip6) == 1;
+    const int matched = literal ? X509_check_ip_asc(certificate, name.constData(), 0)
+                                : X509_check_host(certificate, name.constData(), size_t(name.size()),
+                                                  X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr);
+    X509_free(certificate);
+    return matched == 1;
+}
+
 // The scheme of a URL, never what follows it: user info and options stay out of messages.
 QString schemeOf(const QString &url)
 {
@@ -265,8 +301,15 @@ void TZConnection::openSqlite(const QString &path)
     db.setDatabaseName(path);
     m_place = path;
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    const bool file = path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+    // SQLite gives its journals the database's mode, so a file made 0600 keeps them private too.
+    if (file && !QFileInfo::exists(path))
+        CreatePrivateFile(path);
     if (!db.open())
         throw EDatabaseError(tr("Baza \"%1\" ne može da se otvori.").arg(path), {}, driverTextOf(db.lastError()));
+    if (file)
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            MakeFilePrivate(path + QLatin1String(suffix));
     if (!registerSqliteExtensions(db))
         throw EDatabaseError(tr("SQLite funkcije ne mogu da se registruju."), {});
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -275,13 +318,16 @@ void TZConnection::openSqlite(const QString &path)
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
-void TZConnection::openMySql(const QString &rest)
+TMariaDbAddress TMariaDbAddress::parse(const QString &url)
 {
-    // user@host:port/db?socket=/path  or  user@/db?socket=/path
-    m_dialect = TDialect::MySQL;
-    QString authority = rest.section(QLatin1Char('/'), 0, 0);
-    QString pathAndQuery = rest.section(QLatin1Char('/'), 1);
-    QString dbName = pathAndQuery.section(QLatin1Char('?'), 0, 0);
+    QString rest = url.trimmed();
+    for (const char *scheme : {"mysql://", "mariadb://"})
+        if (rest.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            rest = rest.mid(qstrlen(scheme));
+    TMariaDbAddress address;
+    const QString authority = rest.section(QLatin1Char('/'), 0, 0);
+    const QString pathAndQuery = rest.section(QLatin1Char('/'), 1);
+    const QString dbName = pathAndQuery.section(QLatin1Char('?'), 0, 0);
     const QUrlQuery query(pathAndQuery.section(QLatin1Char('?'), 1));
     QString user;
     QString hostPort = authority;
@@ -293,61 +339,153 @@ void TZConnection::openMySql(const QString &rest)
         tr("Lozinka ne sme biti u adresi baze; zadaje se podešavanjem ili promenljivom MORVANE_DB_PASSWORD.");
     if (user.contains(QLatin1Char(':')))
         throw EDatabaseError(noPassword, {});
-    QString socket;
-    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (key.compare(QLatin1String("socket"), Qt::CaseInsensitive) == 0)
-            socket = value;
-        else if (key.contains(QLatin1String("password"), Qt::CaseInsensitive) || key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+    const auto pathOption = [](const QString &key, const QString &value) {
+        if (!QDir::isAbsolutePath(value))
+            throw EDatabaseError(tr("Opcija \"%1\" u adresi baze traži punu putanju datoteke (koja počinje sa /).").arg(key), {});
+        // The driver takes its options as one "a=b;c=d" text and trims their spaces.
+        if (value.contains(QLatin1Char(';')) || value.simplified() != value)
+            throw EDatabaseError(tr("Putanja u opciji \"%1\" ne sme sadržati \";\" ni razmake na početku, na kraju ili dva zaredom.").arg(key), {});
+        return value;
+    };
+    QStringList seen;
+    for (const auto &[rawKey, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString key = rawKey.toLower();
+        if (key.contains(QLatin1String("password")) || key == QLatin1String("pwd"))
             throw EDatabaseError(noPassword, {});
-        else
-            throw EDatabaseError(tr("Adresa baze ima nepoznatu opciju \"%1\"; poznata je samo \"socket\".").arg(key), {});
+        if (seen.contains(key))
+            throw EDatabaseError(tr("Opcija \"%1\" je u adresi baze navedena dvaput.").arg(rawKey), {});
+        seen << key;
+        if (key == QLatin1String("socket")) {
+            address.socket = pathOption(rawKey, value);
+        } else if (key == QLatin1String("ssl")) {
+            const QString mode = value.toLower();
+            if (mode == QLatin1String("required"))
+                address.tls = Tls::Required;
+            else if (mode == QLatin1String("verify-ca"))
+                address.tls = Tls::VerifyCa;
+            else if (mode == QLatin1String("verify-full"))
+                address.tls = Tls::VerifyFull;
+            else
+                throw EDatabaseError(tr("Opcija \"ssl\" u adresi baze može biti required, verify-ca ili verify-full."), {});
+        } else if (key == QLatin1String("ssl-ca")) {
+            address.sslCa = pathOption(rawKey, value);
+        } else if (key == QLatin1String("ssl-cert")) {
+            address.sslCert = pathOption(rawKey, value);
+        } else if (key == QLatin1String("ssl-key")) {
+            address.sslKey = pathOption(rawKey, value);
+        } else {
+            throw EDatabaseError(tr("Adresa baze ima nepoznatu opciju \"%1\"; poznate su socket, ssl, ssl-ca, ssl-cert i ssl-key.").arg(rawKey), {});
+        }
     }
-    QString host = hostPort.section(QLatin1Char(':'), 0, 0);
-    int port = 0;
-    if (hostPort.contains(QLatin1Char(':'))) {
-        const QString portText = hostPort.section(QLatin1Char(':'), 1);
+    if (address.tls == Tls::Off && (!address.sslCa.isEmpty() || !address.sslCert.isEmpty() || !address.sslKey.isEmpty()))
+        throw EDatabaseError(tr("Uz opcije ssl-ca, ssl-cert i ssl-key adresa baze navodi i ssl=required, verify-ca ili verify-full."), {});
+    if ((address.tls == Tls::VerifyCa || address.tls == Tls::VerifyFull) && address.sslCa.isEmpty())
+        throw EDatabaseError(tr("Za ssl=verify-ca i ssl=verify-full adresa baze navodi ssl-ca: sertifikat izdavača kojim se proverava server."), {});
+    if (address.sslCert.isEmpty() != address.sslKey.isEmpty())
+        throw EDatabaseError(tr("Opcije ssl-cert i ssl-key idu zajedno: sertifikat radne stanice i njegov ključ."), {});
+
+    QString portText;
+    bool hasPort = false;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        const QString inside = close < 0 ? QString() : hostPort.mid(1, close - 1);
+        const QString after = close < 0 ? QString() : hostPort.mid(close + 1);
+        in6_addr ignored{};
+        if (inside.isEmpty() || inet_pton(AF_INET6, inside.toLatin1().constData(), &ignored) != 1
+            || (!after.isEmpty() && !after.startsWith(QLatin1Char(':'))))
+            throw EDatabaseError(tr("Adresa servera \"%1\" nije ispravna IPv6 adresa u uglastim zagradama.").arg(hostPort), {});
+        address.host = inside;
+        hasPort = !after.isEmpty();
+        portText = after.mid(1);
+    } else {
+        if (hostPort.count(QLatin1Char(':')) > 1)
+            throw EDatabaseError(tr("IPv6 adresa servera piše se u uglastim zagradama, na primer [::1]:3306."), {});
+        address.host = hostPort.section(QLatin1Char(':'), 0, 0);
+        hasPort = hostPort.contains(QLatin1Char(':'));
+        portText = hostPort.section(QLatin1Char(':'), 1);
+    }
+    if (hasPort) {
         bool ok = false;
-        port = portText.toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
+        address.port = portText.toInt(&ok);
+        if (!ok || address.port < 1 || address.port > 65535)
             throw EDatabaseError(tr("Port \"%1\" u adresi baze nije broj od 1 do 65535.").arg(portText), {});
     }
     if (dbName.isEmpty())
         throw EDatabaseError(tr("Adresa baze ne navodi ime baze."), {});
+    address.database = QUrl::fromPercentEncoding(dbName.toUtf8());
+    address.user = QUrl::fromPercentEncoding(user.toUtf8());
+    return address;
+}
+
+void TZConnection::openMySql(const QString &url)
+{
+    m_dialect = TDialect::MySQL;
+    const TMariaDbAddress address = TMariaDbAddress::parse(url);
+    for (const auto &[key, file] : {std::pair<const char *, QString>{"ssl-ca", address.sslCa},
+                                    {"ssl-cert", address.sslCert},
+                                    {"ssl-key", address.sslKey}})
+        if (!file.isEmpty() && !QFileInfo(file).isReadable())
+            throw EDatabaseError(tr("Datoteka \"%1\" iz opcije \"%2\" adrese baze ne postoji ili ne može da se pročita.")
+                                     .arg(file, QLatin1String(key)),
+                                 {});
     const int connectTimeout = secondsSetting("MORVANE_DB_CONNECT_TIMEOUT", 10);
     const int ioTimeout = statementTimeout();
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    db.setDatabaseName(QUrl::fromPercentEncoding(dbName.toUtf8()));
-    m_place = QStringLiteral("%1, %2").arg(QUrl::fromPercentEncoding(dbName.toUtf8()),
-                                          socket.isEmpty() ? (host.isEmpty() ? QStringLiteral("localhost") : host) : socket);
-    db.setUserName(QUrl::fromPercentEncoding(user.toUtf8()));
+    db.setDatabaseName(address.database);
+    m_place = QStringLiteral("%1, %2").arg(address.database,
+                                          address.socket.isEmpty() ? (address.host.isEmpty() ? QStringLiteral("localhost") : address.host) : address.socket);
+    db.setUserName(address.user);
     db.setPassword(m_password);
     QStringList options{QStringLiteral("CLIENT_FOUND_ROWS"), // matched rows, not changed ones
                         QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectTimeout),
                         QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(ioTimeout),
                         QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(ioTimeout)};
-    if (!socket.isEmpty())
-        options << QStringLiteral("UNIX_SOCKET=%1").arg(socket);
+    if (!address.socket.isEmpty())
+        options << QStringLiteral("UNIX_SOCKET=%1").arg(address.socket);
     else {
-        db.setHostName(host.isEmpty() ? QStringLiteral("localhost") : host);
-        if (port > 0)
-            db.setPort(port);
+        db.setHostName(address.host.isEmpty() ? QStringLiteral("localhost") : address.host);
+        if (address.port > 0)
+            db.setPort(address.port);
     }
+    using Tls = TMariaDbAddress::Tls;
+    const bool verifying = address.tls == Tls::VerifyCa || address.tls == Tls::VerifyFull;
+    // Any of the driver's SSL_ options makes the client insist on TLS; with a CA it checks the
+    // server's certificate chain too. Alone, an empty cipher list keeps the library's own ciphers.
+    if (!address.sslCa.isEmpty())
+        options << QStringLiteral("SSL_CA=%1").arg(address.sslCa);
+    if (!address.sslCert.isEmpty())
+        options << QStringLiteral("SSL_CERT=%1").arg(address.sslCert) << QStringLiteral("SSL_KEY=%1").arg(address.sslKey);
+    if (address.tls == Tls::Required && address.sslCa.isEmpty() && address.sslCert.isEmpty())
+        options << QStringLiteral("SSL_CIPHER=");
     db.setConnectOptions(options.join(QLatin1Char(';')));
     const bool opened = db.open();
     db.setPassword(QString()); // keep the secret in the handle no longer than the handshake needs it
     if (!opened) {
         const QSqlError error = db.lastError();
         const EDatabaseError::Kind kind = kindOf(error, m_dialect, {});
-        throw EDatabaseError(kind == EDatabaseError::Kind::Unreachable ? sentenceFor(kind) : tr("Veza sa bazom nije uspela."),
-                             {}, driverTextOf(error), kind);
+        QString sentence = kind == EDatabaseError::Kind::Unreachable ? sentenceFor(kind) : tr("Veza sa bazom nije uspela.");
+        if (address.tls != Tls::Off && error.nativeErrorCode() == QLatin1String("2026")) // the TLS handshake failed
+            sentence = verifying ? tr("Šifrovana veza sa serverom baze nije uspostavljena: server ne podržava TLS "
+                                      "ili njegov sertifikat nije potpisao izdavač iz opcije ssl-ca. Veza je odbijena.")
+                                 : tr("Šifrovana veza sa serverom baze nije uspostavljena: server možda ne podržava TLS.");
+        throw EDatabaseError(sentence, {}, driverTextOf(error), kind);
+    }
+    MYSQL *mysql = nativeHandle<MYSQL *>(db.driver()->handle(), {"MYSQL*", "st_mysql*"});
+    if (!mysql)
+        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {}, QStringLiteral("no MySQL handle"));
+    // Before anything else is sent on the session.
+    if (address.tls != Tls::Off && !mysql_get_ssl_cipher(mysql))
+        throw EDatabaseError(tr("Veza sa serverom baze nije šifrovana, a adresa traži TLS. Veza je odbijena."), {});
+    if (address.tls == Tls::VerifyFull && address.socket.isEmpty()) {
+        const QString host = address.host.isEmpty() ? QStringLiteral("localhost") : address.host;
+        if (!certificateNames(mysql, host))
+            throw EDatabaseError(tr("Sertifikat servera baze nije izdat za \"%1\" (ssl=verify-full). Veza je odbijena.").arg(host), {});
     }
     // Qt turns stacked statements on for stored procedures; the module runs one statement at a time.
-    MYSQL *mysql = nativeHandle<MYSQL *>(db.driver()->handle(), {"MYSQL*", "st_mysql*"});
-    if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
-        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {},
-                             mysql ? QString::fromUtf8(mysql_error(mysql)) : QStringLiteral("no MySQL handle"));
+    if (mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        throw EDatabaseError(tr("Veza sa bazom nije uspela."), {}, QString::fromUtf8(mysql_error(mysql)));
     exec(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
     exec(QStringLiteral("SET time_zone = SYSTEM"));
     // Backslash is an ordinary character, as on SQLite, so a quote doubled is the whole escape.

@@ -22,6 +22,27 @@ enum class TDialect { MySQL, SQLite };
 
 // The isolation of one transaction; Default is the database's own.
 enum class TIsolation { Default, ReadCommitted };
+// A MariaDB database as its URL names it:
+//     mysql://user@host:port/db?ssl=verify-full&ssl-ca=/path/ca.pem   (host: a name, 10.0.0.5 or [::1])
+//     mysql://user@/db?socket=/path
+// Options: socket, ssl (required: encrypted; verify-ca: and the server's certificate signed by
+// ssl-ca; verify-full: and issued for host), ssl-ca, and ssl-cert with ssl-key for a client
+// certificate: absolute paths of PEM files. Anything else, a password included, is refused.
+struct TMariaDbAddress {
+    enum class Tls { Off, Required, VerifyCa, VerifyFull };
+    QString user;
+    QString host; // without brackets; empty: localhost
+    int port = 0; // 0: the default
+    QString socket;
+    QString database;
+    Tls tls = Tls::Off;
+    QString sslCa;
+    QString sslCert;
+    QString sslKey;
+
+    // url with or without its mysql:// (mariadb://) scheme; throws EDatabaseError with the reason.
+    static TMariaDbAddress parse(const QString &url);
+};
 
 // What a table looks like, read once per connection and kept: the live datasets and the
 // copy operation need the column list, the key column and the column defaults.
@@ -40,7 +61,7 @@ public:
     explicit TZConnection(QObject *parent = nullptr);
     ~TZConnection() override;
 
-    // sqlite:///path/file.db, sqlite::memory:, mysql://user@host:port/db, mysql://user@/db?socket=/path
+    // sqlite:///path/file.db, sqlite::memory:, or a MariaDB URL (TMariaDbAddress)
     void setUrl(const QString &url);
     QString url() const { return m_url; }
     // The password never travels in the URL; it comes from a setting or MORVANE_DB_PASSWORD.

@@ -161,6 +161,10 @@ protected:
     bool Implements(const QUuid &iid) const override { return iid == INavigable::IID; }
 };
 
+// A package says it is one in its Qt plugin metadata, with this IID; the host reads it from the
+// file before loading the library: Q_PLUGIN_METADATA(IID "rs.morvane.Package/1" FILE "package.json").
+inline constexpr char kMorvanePackageIid[] = "rs.morvane.Package/1";
+
 // What a package exports, as plain C symbols the host resolves by name.
 extern "C" {
 typedef void (*TUnitProc)();

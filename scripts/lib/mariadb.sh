@@ -5,8 +5,9 @@
 #     mariadb_private_start morvane_test          # databases to create
 #     url=$(mariadb_private_url morvane_test)     # mysql://root@/morvane_test?socket=...
 #
-# The server lives in a fresh temporary folder, listens on a unix socket only (no TCP port),
-# and lets root@localhost in with no password. mariadb_private_stop shuts it down and removes
+# The server lives in a fresh temporary folder, listens on a unix socket only (no TCP port;
+# see _mariadb_network_args for one on 127.0.0.1, with TLS), and lets root@localhost in with
+# no password. mariadb_private_stop shuts it down and removes
 # the folder; it is safe to call more than once, and when nothing was started.
 
 MARIADB_PRIVATE_DIR=""
@@ -32,12 +33,34 @@ _mariadb_show_log() {
 # MARIADB_PRIVATE_DIR.
 _mariadb_datadir() { echo "${MARIADB_PRIVATE_KEEP_DATA:-$MARIADB_PRIVATE_DIR/data}"; }
 
+# How the server listens besides its socket: nothing, unless MARIADB_PRIVATE_PORT names a TCP
+# port, which is opened on 127.0.0.1 only (and on ::1 too with MARIADB_PRIVATE_IPV6=1).
+# MARIADB_PRIVATE_TLS_DIR, a folder holding ca.pem,
+# server-cert.pem and server-key.pem, turns TLS on and makes the server refuse TCP without it.
+# The arguments go into the array _mariadb_network.
+_mariadb_network_args() {
+  if [[ -z ${MARIADB_PRIVATE_PORT:-} ]]; then
+    _mariadb_network=(--skip-networking)
+    return
+  fi
+  local bind=127.0.0.1
+  [[ ${MARIADB_PRIVATE_IPV6:-} == 1 ]] && bind=127.0.0.1,::1
+  _mariadb_network=(--port="$MARIADB_PRIVATE_PORT" --bind-address="$bind" --skip-name-resolve)
+  if [[ -n ${MARIADB_PRIVATE_TLS_DIR:-} ]]; then
+    _mariadb_network+=(--ssl-ca="$MARIADB_PRIVATE_TLS_DIR/ca.pem"
+      --ssl-cert="$MARIADB_PRIVATE_TLS_DIR/server-cert.pem"
+      --ssl-key="$MARIADB_PRIVATE_TLS_DIR/server-key.pem"
+      --require-secure-transport=ON)
+  fi
+}
+
 # Starts mariadbd on the data folder and waits until it answers.
 _mariadb_launch() {
-  local mariadbd_bin user
+  local mariadbd_bin user _mariadb_network
   mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
   user=$(id -un)
-  _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET)"
+  _mariadb_network_args
+  _mariadb_log "Starting the private MariaDB server (socket $MARIADB_PRIVATE_SOCKET${MARIADB_PRIVATE_PORT:+, port $MARIADB_PRIVATE_PORT on loopback}${MARIADB_PRIVATE_TLS_DIR:+ with TLS only})"
   "$mariadbd_bin" --no-defaults \
     --user="$user" \
     --datadir="$(_mariadb_datadir)" \
@@ -45,7 +68,7 @@ _mariadb_launch() {
     --socket="$MARIADB_PRIVATE_SOCKET" \
     --pid-file="$MARIADB_PRIVATE_DIR/mysqld.pid" \
     --log-error="$MARIADB_PRIVATE_DIR/mysqld.err" \
-    --skip-networking \
+    "${_mariadb_network[@]}" \
     --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_unicode_ci \
     --innodb-buffer-pool-size="${MARIADB_PRIVATE_BUFFER_POOL:-64M}" \

@@ -44,6 +44,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString packageDir()
@@ -184,6 +186,12 @@ class TstHost : public QObject {
     }
     QString databaseUrl() const { return m_db ? m_db->url() : HostConfig::DefaultDatabaseUrl(); }
 
+    // Nothing for the group or others.
+    static bool notForOthers(const QString &path)
+    {
+        return QFileInfo::exists(path) && (QFileInfo(path).permissions() & 0x0077) == 0;
+    }
+
     THostOptions options() const
     {
         THostOptions o;
@@ -208,6 +216,8 @@ class TstHost : public QObject {
 
 private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
+    // The usual umask, which leaves new files readable by everyone: the program's stay private.
+    void initTestCase() { ::umask(022); }
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
@@ -246,8 +256,12 @@ private slots:
         QVERIFY(host.Start());
         QCOMPARE(messageTexts(), QStringList{"Lozinke se ne poklapaju."});
         QVERIFY(refusalKeptText);
-        if (!m_db)
+        if (!m_db) {
             QVERIFY(QFileInfo::exists(HostConfig::DataFolder() + "/reception.db"));
+            QVERIFY(notForOthers(HostConfig::DataFolder()));
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QVERIFY2(notForOthers(HostConfig::DataFolder() + "/reception.db" + suffix), suffix);
+        }
 
         TUserDesc user;
         QVERIFY(host.Security()->GetCurrentUser(user, 0));
@@ -417,6 +431,8 @@ private slots:
         QVERIFY(csvFile.open(QIODevice::ReadOnly));
         const QByteArray bytes = csvFile.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(notForOthers(pdf));
+        QVERIFY(notForOthers(csv));
         QCOMPARE(bytes.count("\r\n"), grid->model()->rowCount() + 1);
 
         // A module the console does not have is an error, not a silent no.
@@ -686,16 +702,30 @@ private slots:
     void failingPackageIsReportedByName_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("content"); // empty: a copy of another library
+        QTest::addColumn<QByteArray>("content"); // empty: a copy of the library named by copyOf
+        QTest::addColumn<QString>("copyOf");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "";
-        QTest::newRow("no entries") << "libdrugi.so" << QByteArray() << "nema ulaz \"Initialize\"";
+        QTest::addColumn<bool>("writableByAll"); // the file, or its own folder when "folder"
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("link"); // a link to copyOf instead of a copy
+        const QString notMorvane = "nije Morvane paket";
+        const QString writable = "može da menja svaki korisnik računara";
+        QTest::newRow("not a library") << "libpokvaren.so" << QByteArray("nije biblioteka\n") << "" << notMorvane << false << false << false;
+        QTest::newRow("another library") << "libdrugi.so" << QByteArray() << MORVANE_OTHER_LIBRARY << notMorvane << false << false << false;
+        QTest::newRow("code that runs when mapped") << "libtudji.so" << QByteArray() << MORVANE_NOT_PACKAGE << notMorvane << false << false << false;
+        QTest::newRow("file writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << false << false;
+        QTest::newRow("folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true << false;
+        QTest::newRow("link in a folder writable by all") << "libotvoren.so" << QByteArray() << MORVANE_PACKAGE_FILE << writable << true << true << true;
     }
     void failingPackageIsReportedByName()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
+        QFETCH(QString, copyOf);
         QFETCH(QString, reason);
+        QFETCH(bool, writableByAll);
+        QFETCH(bool, folder);
+        QFETCH(bool, link);
         addUser("ana", "tajna lozinka");
         TDialogSeam::SetModalHook(on<TLoginForm>([](TLoginForm &f) {
             type(f.UserNameE, "ana");
@@ -703,26 +733,48 @@ private slots:
             QTest::mouseClick(f.LoginButton, Qt::LeftButton);
         }));
         QTemporaryDir modules;
+        QTemporaryDir others; // a second module folder, for the one whose folder anyone may change
         QVERIFY(QFile::link(QStringLiteral(MORVANE_PACKAGE_FILE), modules.filePath("libreception.so")));
-        if (content.isEmpty()) {
-            QVERIFY(QFile::copy(QStringLiteral(MORVANE_OTHER_LIBRARY), modules.filePath(file)));
+        const QString path = (folder ? QDir(others.path()) : QDir(modules.path())).filePath(file);
+        if (link) {
+            QVERIFY(QFile::link(copyOf, path));
+        } else if (content.isEmpty()) {
+            QVERIFY(QFile::copy(copyOf, path));
         } else {
-            QFile f(modules.filePath(file));
+            QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
+        const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                         | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (writableByAll)
+            QVERIFY(QFile::setPermissions(folder ? others.path() : path, all));
+        const QString mark = m_home->filePath("ucitano");
+        qputenv("MORVANE_TEST_LOADED_MARK", QFile::encodeName(mark));
         THostOptions o = options();
-        o.moduleFolders = {modules.path()};
+        o.moduleFolders = {modules.path(), others.path()};
         THostApplication host(o);
         QVERIFY(host.Start());
+        qunsetenv("MORVANE_TEST_LOADED_MARK");
         QCOMPARE(host.PackageFailures().size(), 1);
         const QString failure = host.PackageFailures().first();
         QVERIFY2(failure.startsWith(QString("Paket \"%1\" nije učitan: ").arg(file)), qPrintable(failure));
-        QVERIFY2(failure.size() > QString("Paket \"%1\" nije učitan: ").arg(file).size() + 3, qPrintable(failure));
-        if (!reason.isEmpty())
-            QVERIFY2(failure.endsWith(reason), qPrintable(failure));
+        QVERIFY2(failure.endsWith(reason), qPrintable(failure));
         QCOMPARE(messageTexts(), QStringList{failure});
         QCOMPARE(host.Window()->PageCount(), 1); // the good package still loaded
+        QVERIFY2(!QFileInfo::exists(mark), "the refused library's code ran");
+    }
+
+    // A relative entry would load whatever folder the program was started in.
+    void relativeModuleFoldersAreIgnored()
+    {
+        qputenv("MORVANE_MODULE_PATH", "moduli::/opt/morvane/moduli:./drugi");
+        const QStringList folders = THostPackages::ModuleFolders();
+        qunsetenv("MORVANE_MODULE_PATH");
+        QCOMPARE(folders.value(0), QString("/opt/morvane/moduli"));
+        for (const QString &f : folders)
+            QVERIFY2(QDir::isAbsolutePath(f), qPrintable(f));
+        QCOMPARE(folders.size(), 2); // and the program's own lib/morvane
     }
 
     void csvCells_data()
@@ -734,6 +786,15 @@ private slots:
         QTest::newRow("separator") << "Beograd; Zemun" << QByteArray("\"Beograd; Zemun\"");
         QTest::newRow("quote") << "hotel \"Sava\"" << QByteArray("\"hotel \"\"Sava\"\"\"");
         QTest::newRow("line break") << "kasni\ndolazak" << QByteArray("\"kasni\ndolazak\"");
+        // what a spreadsheet would run as a formula is written as text
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << "+381 11 123" << QByteArray("'+381 11 123");
+        QTest::newRow("minus command") << "-2+3+cmd|' /C calc'!A0" << QByteArray("'-2+3+cmd|' /C calc'!A0");
+        QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("negative number") << "-1.234,50" << QByteArray("-1.234,50");
+        QTest::newRow("sign alone") << "-" << QByteArray("'-");
+        QTest::newRow("inside") << "a=b" << QByteArray("a=b");
     }
     void csvCells()
     {
@@ -758,7 +819,7 @@ private slots:
             for (int i = 0; i < f.PageControl->count(); ++i)
                 tabs << f.PageControl->tabText(i);
             moduleFrame = f.PageControl->widget(1);
-            for (const char *bad : {"ftp://server/hotel", "mysql://ana:tajna@server/hotel"}) {
+            for (const char *bad : {"ftp://server/hotel", "mysql://ana:tajna@server/hotel", "mysql://ana@server/hotel?ssl=da"}) {
                 type(f.DatabaseUrlE, bad);
                 QTest::mouseClick(f.OKButton, Qt::LeftButton);
             }
@@ -772,7 +833,8 @@ private slots:
         QCOMPARE(tabs, (QStringList{"Baza podataka", "Recepcija"}));
         QVERIFY(refusedStayedOpen);
         QCOMPARE(messageTexts(), (QStringList{"Adresa baze mora početi sa \"sqlite://\" ili \"mysql://\".",
-                                               "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD."}));
+                                               "Lozinka ne sme biti u adresi baze; zadaje se pri prijavi ili u MORVANE_DB_PASSWORD.",
+                                               "Opcija \"ssl\" u adresi baze može biti required, verify-ca ili verify-full."}));
         QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@server:3306/hotel"));
         QCOMPARE(HostConfig::ConfiguredStatementTimeout(), 25);
         QVERIFY(!moduleFrame); // handed back to the snap-in, which freed it
@@ -803,6 +865,98 @@ private slots:
         THostApplication host(options());
         QVERIFY(host.Start());
         QCOMPARE(host.Window()->Connection()->statementTimeout(), 40);
+    }
+
+    // What the page shows apart and joins again is the address the connection reads.
+    void tlsSettingsSplitAndJoin_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("ca");
+        QTest::newRow("none") << "mysql://ana@db/hotel" << "mysql://ana@db/hotel" << "";
+        QTest::newRow("socket stays in the address") << "mysql://ana@/hotel?socket=/run/m.sock&ssl=required"
+                                                     << "mysql://ana@/hotel?socket=/run/m.sock" << "";
+        QTest::newRow("characters a URL escapes") << "mysql://ana@db/hotel?ssl=verify-ca&ssl-ca=/c/a%26b%25%23c.pem"
+                                                  << "mysql://ana@db/hotel" << "/c/a&b%#c.pem";
+        QTest::newRow("embedded file") << "sqlite:///tmp/a.db" << "sqlite:///tmp/a.db" << "";
+    }
+    void tlsSettingsSplitAndJoin()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, base);
+        QFETCH(QString, ca);
+        const HostConfig::TUrlTls parts = HostConfig::SplitTls(url);
+        QCOMPARE(parts.base, base);
+        QCOMPARE(parts.ca, ca);
+        const QString joined = HostConfig::JoinTls(parts);
+        if (url.startsWith("mysql:")) {
+            TMariaDbAddress before, after;
+            DB_VERIFY(before = TMariaDbAddress::parse(url));
+            DB_VERIFY(after = TMariaDbAddress::parse(joined));
+            QCOMPARE(after.socket, before.socket);
+            QCOMPARE(after.sslCa, before.sslCa);
+            QCOMPARE(int(after.tls), int(before.tls));
+        } else {
+            QCOMPARE(joined, url);
+        }
+    }
+
+    // The page's TLS fields become the address's ssl options and are read back from them;
+    // what the connection would refuse is refused on OK, the dialog kept open.
+    void optionsPageTakesTheTlsSettings()
+    {
+        scriptedLogin();
+        THostApplication host(options());
+        QVERIFY(host.Start());
+        const auto chooseMode = [](THostOptionsForm &f, const char *mode) {
+            f.SslModeCB->setCurrentIndex(f.SslModeCB->findData(QString::fromLatin1(mode)));
+        };
+        bool refusedStayedOpen = false;
+        TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
+            type(f.DatabaseUrlE, "sqlite:///tmp/druga.db");
+            chooseMode(f, "required");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            type(f.DatabaseUrlE, "mysql://ana@[2001:db8::5]:3306/hotel");
+            chooseMode(f, "verify-full");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            type(f.SslCaE, "ca.pem");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            refusedStayedOpen = f.isVisible();
+            type(f.SslCaE, "/etc/morvane/hotel ca.pem");
+            type(f.SslCertE, "/etc/morvane/desk.pem");
+            type(f.SslKeyE, "/etc/morvane/desk.key");
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+        }));
+        host.Window()->findChild<QAction *>("OptionsAction")->trigger();
+        QVERIFY(refusedStayedOpen);
+        QCOMPARE(messageTexts(),
+                 (QStringList{"Šifrovana veza (TLS) zadaje se samo za MariaDB bazu (adresa mysql://…).",
+                              "Za ssl=verify-ca i ssl=verify-full adresa baze navodi ssl-ca: sertifikat izdavača kojim se proverava server.",
+                              "Opcija \"ssl-ca\" u adresi baze traži punu putanju datoteke (koja počinje sa /)."}));
+        const QString stored = HostConfig::ConfiguredUrl();
+        QCOMPARE(stored, QString("mysql://ana@[2001:db8::5]:3306/hotel?ssl=verify-full&ssl-ca=/etc/morvane/hotel%20ca.pem"
+                                 "&ssl-cert=/etc/morvane/desk.pem&ssl-key=/etc/morvane/desk.key"));
+        TMariaDbAddress read;
+        DB_VERIFY(read = TMariaDbAddress::parse(stored));
+        QCOMPARE(read.sslCa, QString("/etc/morvane/hotel ca.pem"));
+        QCOMPARE(read.host, QString("2001:db8::5"));
+
+        // Opened again, the page shows them apart from the address; switched off, they go.
+        QString shownUrl, shownMode, shownCa;
+        TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
+            shownUrl = f.DatabaseUrlE->text();
+            shownMode = f.SslModeCB->currentData().toString();
+            shownCa = f.SslCaE->text();
+            chooseMode(f, "");
+            for (QLineEdit *e : {f.SslCaE, f.SslCertE, f.SslKeyE})
+                e->clear();
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+        }));
+        host.Window()->findChild<QAction *>("OptionsAction")->trigger();
+        QCOMPARE(shownUrl, QString("mysql://ana@[2001:db8::5]:3306/hotel"));
+        QCOMPARE(shownMode, QString("verify-full"));
+        QCOMPARE(shownCa, QString("/etc/morvane/hotel ca.pem"));
+        QCOMPARE(HostConfig::ConfiguredUrl(), QString("mysql://ana@[2001:db8::5]:3306/hotel"));
     }
 };
 

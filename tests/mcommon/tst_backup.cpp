@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <thread>
 
@@ -184,6 +186,8 @@ private slots:
     void dumpWithoutToolsSaysWhatToDo();
     void dumpPasswordNeverOnTheCommandLine();
     void dumpLogsInWithTheConnectionsPassword();
+
+    void filesArePrivateWhateverTheUmask();
 
 private:
     QTemporaryDir m_folder;
@@ -591,6 +595,67 @@ void TestBackup::dumpLogsInWithTheConnectionsPassword()
     QVERIFY(text.contains(QLatin1String("CREATE TABLE `receptionvisitor`")));
     QVERIFY(text.contains(QStringLiteral("Šobić")));
     QVERIFY(!text.contains(QLatin1String("lo zinka")));
+}
+
+namespace {
+
+// The umask for one test; the one before comes back at the end.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~Umask() { ::umask(m_saved); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+// There, and nothing for the group or others.
+bool notForOthers(const QString &path)
+{
+    return QFileInfo::exists(path) && (QFileInfo(path).permissions() & 0x0077) == 0;
+}
+
+} // namespace
+
+// Under the usual umask 022 new files are readable by every user of the machine; the database,
+// its journals and backups hold guest data and password hashes.
+void TestBackup::filesArePrivateWhateverTheUmask()
+{
+    const Umask umask(022);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(fillFixture(db.connection()));
+    if (!db.isMariaDB()) {
+        const QString live = SqliteDatabaseFile(db.connection());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY2(notForOthers(live + QLatin1String(suffix)), suffix);
+        // without WAL, the rollback journal of a unit of work
+        DB_VERIFY(db->exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        DB_VERIFY({
+            TTransaction tx(db.connection());
+            addDocuments(db.connection(), 1, 900);
+            QVERIFY(notForOthers(live + QStringLiteral("-journal")));
+            tx.Commit();
+        });
+        // a file an older version made readable by all is closed to them once opened
+        const QString older = m_folder.filePath(QStringLiteral("older.db"));
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::setPermissions(older, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ReadOther));
+        TZConnection opened;
+        opened.setUrl(sqliteUrl(older));
+        DB_VERIFY(opened.Connect());
+        QVERIFY(notForOthers(older));
+    }
+    const QString folder = m_folder.filePath(QStringLiteral("private-%1/backups").arg(db.backend()));
+    const QString target = folder + (db.isMariaDB() ? QStringLiteral("/copy.sql") : QStringLiteral("/copy.db"));
+    DB_VERIFY(QVERIFY(BackupDatabase(db.connection(), target)));
+    QVERIFY(notForOthers(target));
+    QVERIFY(notForOthers(folder));
+    QVERIFY(QFileInfo(folder).permissions() & QFileDevice::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

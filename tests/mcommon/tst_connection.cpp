@@ -62,6 +62,8 @@ private slots:
 
     void urlErrors_data();
     void urlErrors();
+    void mariaDbAddresses_data();
+    void mariaDbAddresses();
 
     void refusalsReachTheClerkAsOneSerbianSentence_data();
     void refusalsReachTheClerkAsOneSerbianSentence();
@@ -359,6 +361,46 @@ void TestConnection::urlErrors_data()
     QTest::newRow("unknown option") << "mysql://root@/db?sslmode=secret" << "nepoznatu opciju \"sslmode\"";
     QTest::newRow("port not a number") << "mysql://root@localhost:abc/db" << "Port \"abc\"";
     QTest::newRow("port out of range") << "mysql://root@localhost:70000/db" << "Port \"70000\"";
+    QTest::newRow("empty port") << "mysql://root@localhost:/db" << "Port \"\"";
+    QTest::newRow("ssl mode unknown") << "mysql://root@h/db?ssl=secret" << "required, verify-ca ili verify-full";
+    QTest::newRow("ssl option twice") << "mysql://root@h/db?ssl=required&ssl=required" << "dvaput";
+    QTest::newRow("CA without ssl") << "mysql://root@h/db?ssl-ca=/etc/ca.pem" << "i ssl=required";
+    QTest::newRow("verify without CA") << "mysql://root@h/db?ssl=verify-full" << "navodi ssl-ca";
+    QTest::newRow("cert without key") << "mysql://root@h/db?ssl=required&ssl-cert=/etc/c.pem" << "idu zajedno";
+    QTest::newRow("relative CA") << "mysql://root@h/db?ssl=verify-ca&ssl-ca=ca.pem" << "punu putanju";
+    QTest::newRow("CA path with a semicolon") << "mysql://root@h/db?ssl=verify-ca&ssl-ca=/a;SSL_KEY=/b" << "ne sme sadržati";
+    QTest::newRow("CA file missing") << "mysql://root@127.0.0.1/db?ssl=verify-ca&ssl-ca=/nema/ca.pem" << "\"/nema/ca.pem\" iz opcije \"ssl-ca\"";
+    QTest::newRow("IPv6 without brackets") << "mysql://root@::1:3306/db" << "uglastim zagradama, na primer [::1]:3306";
+    QTest::newRow("IPv6 not an address") << "mysql://root@[server]:3306/db" << "nije ispravna IPv6";
+    QTest::newRow("IPv6 bad port") << "mysql://root@[::1]x/db" << "nije ispravna IPv6";
+    QTest::newRow("password option spelled otherwise") << "mysql://root@h/db?ssl=required&PWD=secret" << "Lozinka ne sme";
+}
+
+void TestConnection::mariaDbAddresses_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("read"); // user|host|port|socket|database|tls|ca|cert|key
+    QTest::newRow("tcp") << "mysql://ana@db.hotel:3307/hotel" << "ana|db.hotel|3307||hotel|0|||";
+    QTest::newRow("socket") << "mariadb://ana@/hotel?socket=/run/mysqld/mysqld.sock" << "ana||0|/run/mysqld/mysqld.sock|hotel|0|||";
+    QTest::newRow("IPv6 with port") << "mysql://ana@[::1]:3306/hotel" << "ana|::1|3306||hotel|0|||";
+    QTest::newRow("IPv6 alone") << "mysql://ana@[2001:db8::5]/hotel" << "ana|2001:db8::5|0||hotel|0|||";
+    QTest::newRow("required") << "mysql://ana@10.0.0.5/hotel?ssl=required" << "ana|10.0.0.5|0||hotel|1|||";
+    QTest::newRow("verify-ca") << "mysql://ana@db/hotel?ssl=verify-ca&ssl-ca=/etc/morvane/ca.pem" << "ana|db|0||hotel|2|/etc/morvane/ca.pem||";
+    QTest::newRow("verify-full, client certificate")
+        << "mysql://ana@db/hotel?SSL=Verify-Full&ssl-ca=/c/ca.pem&ssl-cert=/c/desk%20one.pem&ssl-key=/c/desk.key"
+        << "ana|db|0||hotel|3|/c/ca.pem|/c/desk one.pem|/c/desk.key";
+    QTest::newRow("encoded names") << "mysql://recepcija%40hotel@db/hotel%2Dnovi" << "recepcija@hotel|db|0||hotel-novi|0|||";
+}
+
+void TestConnection::mariaDbAddresses()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, read);
+    TMariaDbAddress a;
+    DB_VERIFY(a = TMariaDbAddress::parse(url));
+    const QStringList got{a.user, a.host, QString::number(a.port), a.socket, a.database, QString::number(int(a.tls)),
+                          a.sslCa, a.sslCert, a.sslKey};
+    QCOMPARE(got.join(QLatin1Char('|')), read);
 }
 
 void TestConnection::urlErrors()

@@ -71,6 +71,7 @@ private slots:
     void uniqueKeysHoldInTheClient();
     void clientWithoutExtensionReadsAndDumps();
     void dumpRestoresIntoFileTheProgramUses();
+    void functionsServeAnUntrustedSchema();
 
 private:
     QTemporaryDir m_folder;
@@ -245,6 +246,30 @@ void TestSqliteTools::dumpRestoresIntoFileTheProgramUses()
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }
+}
+
+// A file may come from elsewhere: a client that opens it with trusted_schema off still lets its
+// views and index expressions use the functions, which have no side effects.
+void TestSqliteTools::functionsServeAnUntrustedSchema()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("schema.db"));
+    const QString sql = QStringLiteral(
+        "PRAGMA trusted_schema = OFF;"
+        "CREATE TABLE t (a TEXT, b TEXT);"
+        "INSERT INTO t VALUES ('Šo', 'bić'), ('Pe', 'trović');"
+        "CREATE INDEX t_ab ON t (CONCAT(a, b));"
+        "CREATE VIEW v AS SELECT CONCAT(a, b) AS name FROM t WHERE like('%bić', CONCAT(a, b));"
+        "SELECT name FROM v;");
+    const ShellResult client = runShell(file, sql, true);
+    QVERIFY2(client.exitCode == 0, qPrintable(client.err));
+    QCOMPARE(client.out, QString::fromUtf8("Šobić\n"));
+
+    TZConnection program;
+    program.setUrl(QStringLiteral("sqlite://") + file);
+    DB_VERIFY(program.Connect());
+    DB_VERIFY(program.exec(QStringLiteral("PRAGMA trusted_schema = OFF")));
+    DB_VERIFY(QCOMPARE(program.scalar(QStringLiteral("SELECT name FROM v")).toString(), QString::fromUtf8("Šobić")));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteTools)
