@@ -3,7 +3,7 @@
 
 class TZConnection;
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 // Creates every table and index that is missing and records the schema version in the
 // settings table. Safe to run again on a database that has them.
