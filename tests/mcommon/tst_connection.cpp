@@ -76,6 +76,7 @@ private slots:
     void likeAnswersAlike_data();
     void likeAnswersAlike();
     void prefixRangeHoldsEveryMatch();
+    void collationIsOneOrder();
     void parameterNamedLikeAClauseIsNoClause_data();
     void parameterNamedLikeAClauseIsNoClause();
     void settingsHoldLongValues();
@@ -622,6 +623,40 @@ void TestConnection::prefixRangeHoldsEveryMatch()
                  qPrintable(QStringLiteral("'%1' LIKE '%2%' outside ['%3', '%4')").arg(text, typed, range->from, range->below)));
     }
     QVERIFY2(matched > 500 && ranged > 5000, qPrintable(QStringLiteral("%1 matched, %2 ranged").arg(matched).arg(ranged))); // real work for the range
+}
+
+// SQLite keeps an index only under an order that is total: random texts of plain ASCII (its
+// fast path), letters, blanks, controls and characters the server ignores compare the same way
+// both ways round, transitively, and as equal exactly when their folded forms are.
+void TestConnection::collationIsOneOrder()
+{
+    OPEN_TEST_DATABASE(db);
+    if (db->dialect() != TDialect::SQLite)
+        QSKIP("the order is the SQLite collation's");
+    const QStringList alphabet = {"a", "B", "d", "đ", "Đ", "æ", "e", "1", " ", "\t", "\n", "-", "'", "·", "_",
+                                  "\x01", "\u200B", "\u00A0", "ß", "s", "\uFFFD", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QRandomGenerator random(20261218);
+    const auto draw = [&] {
+        QString out = QStringLiteral(""); // empty, not NULL
+        for (int n = int(random.bounded(5)); n > 0; --n)
+            out += alphabet[int(random.bounded(qsizetype(alphabet.size())))];
+        return out;
+    };
+    const auto order = [&](const QString &a, const QString &b) {
+        return db->scalar("SELECT CASE WHEN (? COLLATE UNICODE_CI) < ? THEN -1 WHEN (? COLLATE UNICODE_CI) = ? THEN 0 ELSE 1 END",
+                          {a, b, a, b}).toInt();
+    };
+    const auto shown = [](const QString &t) { return QString::fromLatin1(t.toUtf8().toPercentEncoding(" -'_")); };
+    for (int i = 0; i < 3000; ++i) {
+        const QString a = draw(), b = draw(), c = draw();
+        const int ab = order(a, b), bc = order(b, c), ac = order(a, c);
+        QVERIFY2(order(b, a) == -ab, qPrintable(shown(a) + " against " + shown(b)));
+        QVERIFY2((ab == 0) == (foldForComparison(a) == foldForComparison(b)), qPrintable(shown(a) + " = " + shown(b)));
+        QCOMPARE(collatedCompare(a, b) < 0 ? -1 : collatedCompare(a, b) > 0 ? 1 : 0, ab);
+        if (ab <= 0 && bc <= 0)
+            QVERIFY2(ac <= 0 && (ac < 0 || (ab == 0 && bc == 0)),
+                     qPrintable(shown(a) + " <= " + shown(b) + " <= " + shown(c) + " but not " + shown(a) + " <= " + shown(c)));
+    }
 }
 
 void TestConnection::parameterNamedLikeAClauseIsNoClause_data()
