@@ -217,10 +217,11 @@ void ensureSchema(TZConnection &connection)
         // Before version 4 the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
         if (stored.toInt() < 4 && connection.dialect() == TDialect::MySQL)
             connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
-        // Before version 5 a SQLite file may hold text indexes sorted by an earlier UNICODE_CI
-        // (case only, no accents): a search through them misses rows, a unique key lets a
-        // double in. Sorted again by today's collation, they answer as the tables do.
-        if (stored.toInt() < 5 && connection.dialect() == TDialect::SQLite)
+        // Before version 7 a SQLite file may hold text indexes sorted by an earlier UNICODE_CI
+        // (before 5 case only, no accents; before 7 folded text by code point, Đ after Z): a
+        // search through them misses rows, a unique key lets a double in. Sorted again by
+        // today's collation, they answer as the tables do.
+        if (stored.toInt() < 7 && connection.dialect() == TDialect::SQLite)
             connection.exec(QStringLiteral("REINDEX UNICODE_CI"));
         connection.exec(QStringLiteral("UPDATE settings SET value = ? WHERE section = ? AND name = ?"),
                         QVariantList{QString::number(kSchemaVersion)} + key);

@@ -15,10 +15,16 @@ SQLITE_EXTENSION_INIT3
 
 #include <QHash>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+#include "CollationWeights.inc"
 
 // A character's weight: a few UTF-16 units, held without a heap allocation (short string).
 using Unit = std::u16string;
@@ -101,6 +107,152 @@ int withoutTrailingBlanks(const char *text, int n)
     return n;
 }
 
+// The server's primary weights of every BMP character (CollationWeights.inc), looked up for
+// each unit of a folded text. U+FFFD stands for every character beyond the BMP after folding,
+// so it weighs as they do.
+class WeightTable {
+public:
+    WeightTable() : m_at(0x10000, 0)
+    {
+        m_pool.push_back(kSupplementaryWeight);
+        for (size_t i = 0; i < std::size(kCollationRuns);) {
+            const char16_t first = kCollationRuns[i], last = kCollationRuns[i + 1];
+            const unsigned count = kCollationRuns[i + 2] & 0xF;
+            const bool grows = kCollationRuns[i + 2] & 0x10;
+            const char16_t *weights = kCollationRuns + i + 3;
+            for (char32_t c = first; c <= last; ++c) {
+                m_at[c] = uint32_t(m_pool.size()) << 4 | count;
+                for (unsigned k = 0; k < count; ++k)
+                    m_pool.push_back(char16_t(weights[k] + (grows && k + 1 == count ? c - first : 0)));
+            }
+            i += 3 + count;
+        }
+        m_at[0xFFFD] = 1; // the first weight of the pool, one of it
+        for (char16_t c = 0; c < 0x80; ++c)
+            m_ascii[c] = of(c).empty() ? 0 : of(c).front();
+        m_space = m_ascii[' '];
+    }
+
+    std::span<const char16_t> of(char16_t unit) const
+    {
+        const uint32_t at = m_at[unit];
+        return {m_pool.data() + (at >> 4), at & 0xF};
+    }
+    // One weight or none (0) for each ASCII character.
+    char16_t ascii(unsigned char c) const { return m_ascii[c]; }
+    char16_t space() const { return m_space; }
+
+    // The first weight of a folded text, 0 when it weighs nothing.
+    char16_t firstOf(const Unit &folded) const
+    {
+        for (char16_t u : folded)
+            if (const auto w = of(u); !w.empty())
+                return w.front();
+        return 0;
+    }
+
+    // A character whose folded form begins with a weight above w; none at the top.
+    std::optional<QChar> firstAbove(char16_t w) const
+    {
+        const auto &order = byFirstWeight();
+        for (auto it = std::upper_bound(order.begin(), order.end(), std::pair{w, char16_t(0xFFFF)}); it != order.end(); ++it)
+            if (firstOf(foldCodePoint(it->second)) > w)
+                return QChar(it->second);
+        return std::nullopt;
+    }
+
+private:
+    const std::vector<std::pair<char16_t, char16_t>> &byFirstWeight() const
+    {
+        static const auto order = [this] {
+            std::vector<std::pair<char16_t, char16_t>> out;
+            for (char32_t c = 1; c <= 0xFFFF; ++c)
+                if (!(c >= 0xD800 && c <= 0xDFFF) && !of(char16_t(c)).empty())
+                    out.emplace_back(of(char16_t(c)).front(), char16_t(c));
+            std::sort(out.begin(), out.end());
+            return out;
+        }();
+        return order;
+    }
+
+    std::vector<char16_t> m_pool;
+    std::vector<uint32_t> m_at; // per code unit: where its weights begin in m_pool << 4 | how many
+    char16_t m_ascii[128] = {};
+    char16_t m_space = 0;
+};
+
+const WeightTable &weightTable()
+{
+    static const WeightTable table;
+    return table;
+}
+
+// The weights of a folded text one at a time, then 0.
+class FoldedWeights {
+public:
+    explicit FoldedWeights(const QString &folded)
+        : m_at(reinterpret_cast<const char16_t *>(folded.constData())), m_end(m_at + folded.size())
+    {
+    }
+    char16_t next()
+    {
+        while (m_weight == m_weightsEnd) {
+            if (m_at == m_end)
+                return 0;
+            const auto w = m_table.of(*m_at++);
+            m_weight = w.data();
+            m_weightsEnd = m_weight + w.size();
+        }
+        return *m_weight++;
+    }
+
+private:
+    const WeightTable &m_table = weightTable();
+    const char16_t *m_at, *m_end;
+    const char16_t *m_weight = nullptr, *m_weightsEnd = nullptr;
+};
+
+// ASCII text as it is: one weight or none per byte, case included in the table.
+class AsciiWeights {
+public:
+    explicit AsciiWeights(const char *text, int n) : m_at(text), m_end(text + n) {}
+    char16_t next()
+    {
+        while (m_at != m_end)
+            if (const char16_t w = m_table.ascii(static_cast<unsigned char>(*m_at++)))
+                return w;
+        return 0;
+    }
+
+private:
+    const WeightTable &m_table = weightTable();
+    const char *m_at, *m_end;
+};
+
+// The server's order: weight by weight; where one text ends, the rest of the other is held
+// against a blank (pad space), so "a\t" sorts before "a" as there.
+template <class W>
+int comparePrimary(W a, W b)
+{
+    const char16_t space = weightTable().space();
+    for (;;) {
+        char16_t x = a.next(), y = b.next();
+        if (x == y) {
+            if (!x)
+                return 0;
+            continue;
+        }
+        if (!x)
+            x = space;
+        if (!y)
+            y = space;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+}
+
+// Texts the server weighs alike but the fold keeps apart (a character it ignores) still need
+// an order of their own: their folded forms decide, so equality stays the fold's.
 int compareCollated(void *, int n1, const void *p1, int n2, const void *p2)
 {
     const char *s1 = static_cast<const char *>(p1);
@@ -108,6 +260,8 @@ int compareCollated(void *, int n1, const void *p1, int n2, const void *p2)
     if (isAscii(s1, n1) && isAscii(s2, n2)) {
         n1 = withoutTrailingBlanks(s1, n1);
         n2 = withoutTrailingBlanks(s2, n2);
+        if (const int d = comparePrimary(AsciiWeights(s1, n1), AsciiWeights(s2, n2)))
+            return d;
         const int n = std::min(n1, n2);
         for (int i = 0; i < n; ++i) {
             const int d = asciiFold(static_cast<unsigned char>(s1[i])) - asciiFold(static_cast<unsigned char>(s2[i]));
@@ -116,9 +270,7 @@ int compareCollated(void *, int n1, const void *p1, int n2, const void *p2)
         }
         return n1 - n2;
     }
-    const QString a = foldForComparison(QString::fromUtf8(s1, n1));
-    const QString b = foldForComparison(QString::fromUtf8(s2, n2));
-    return a.compare(b);
+    return collatedCompare(QString::fromUtf8(s1, n1), QString::fromUtf8(s2, n2));
 }
 
 void concatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -206,6 +358,15 @@ bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape)
     return matchUnits(parsePattern(pattern, escape.unicode(), !escape.isNull()), foldedUnits(text));
 }
 
+int collatedCompare(const QString &a, const QString &b)
+{
+    const QString fa = foldForComparison(a);
+    const QString fb = foldForComparison(b);
+    if (const int d = comparePrimary(FoldedWeights(fa), FoldedWeights(fb)))
+        return d;
+    return fa.compare(fb);
+}
+
 QString foldForComparison(const QString &text)
 {
     QString out;
@@ -227,21 +388,25 @@ std::optional<CollatedRange> collatedPrefixRange(const QString &typed)
     const QString literal = typed.left(end);
     if (!literal.isValidUtf16()) // half a pair reaches the database as another character
         return std::nullopt;
-    // A match's folded text begins with the literal's folded units; blanks the collation drops
-    // at the end aside, it sorts at or above the literal and below any text that is its own
-    // folded form and exceeds it at some unit of that fold. Folding can move a character down
-    // (an accent dropped, a Cherokee letter to its capital), so each candidate is checked.
-    const QString key = foldForComparison(literal);
-    for (qsizetype i = key.size(); i-- > 0;) {
-        const char16_t at = key.at(i).unicode();
-        for (char32_t next = char32_t(at) + 1; next <= 0xFFFF && next <= char32_t(at) + 64; ++next) {
-            if (next >= 0xD800 && next <= 0xDFFF) // half a pair is no text
-                continue;
-            const QString below = key.left(i) + QChar(char16_t(next));
-            if (foldForComparison(below) == below)
-                return CollatedRange{literal, below};
-        }
+    // A match's folded text begins with the literal's, and so do its weights. Take a character
+    // of the literal whose first weight w is above a blank's: after the weights of the text
+    // before it, every match has w, where that text alone has blanks (pad space), and a
+    // character weighing more than w in its place sorts above every match. The literal itself
+    // is no lower bound: what follows it can sort below it ("a\t" before "a"). The last such
+    // character gives the narrowest range; one with nothing above it, the next before it.
+    const WeightTable &table = weightTable();
+    std::vector<std::pair<qsizetype, char16_t>> cuts;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        char32_t c = literal.at(i).unicode();
+        const qsizetype at = i;
+        if (QChar::isHighSurrogate(c))
+            c = QChar::surrogateToUcs4(char16_t(c), literal.at(++i).unicode());
+        if (const char16_t w = table.firstOf(foldCodePoint(c)); w > table.space())
+            cuts.emplace_back(at, w);
     }
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
+        if (const auto above = table.firstAbove(cut->second))
+            return CollatedRange{literal.left(cut->first), literal.left(cut->first) + *above};
     return std::nullopt;
 }
 

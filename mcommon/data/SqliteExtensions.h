@@ -12,14 +12,19 @@ struct sqlite3;
 // trailing blanks dropped (pad space).
 QString foldForComparison(const QString &text);
 
+// The order of UNICODE_CI: MariaDB's primary weights of the folded text (pad space), then, for
+// texts the server weighs alike, their folded forms; 0 exactly when the folded forms are equal.
+int collatedCompare(const QString &a, const QString &b);
+
 // LIKE with % and _ and an optional escape character, each character compared by its folded
 // weight; trailing blanks count, as they do in the server's LIKE. Linear in the text.
 bool sqlLikeMatch(const QString &pattern, const QString &text, QChar escape = QChar());
 
 // Where, under UNICODE_CI, every text lies that "LIKE typed%" (ESCAPE '\\', typed text escaped
-// as SqlText::likePattern does) can match: at or above `from`, below `below`. The literal start
-// of typed (before its first % or _) gives the range; none when it folds to nothing or no text
-// bounds it from above. Such a range lets SQLite read an index, which its like() never can.
+// as SqlText::likePattern does) can match: above `from`, below `below`. The literal start of
+// typed (before its first % or _) gives the range; none when nothing in it weighs above a
+// blank or no text bounds it from above. Such a range lets SQLite read an index, which its
+// like() never can.
 struct CollatedRange {
     QString from;
     QString below;

@@ -55,6 +55,7 @@ private slots:
     void nestedGuardJoinsOuterTransaction();
     void failedStatementCarriesDriverMessageAndStatement();
     void schemaIsIdempotentAndVersioned();
+    void schemaSortsAnEarlierFilesTextIndexesAgain_data();
     void schemaSortsAnEarlierFilesTextIndexesAgain();
     void schemaReplacesAnIndexThatAWiderOneCovers_data();
     void schemaReplacesAnIndexThatAWiderOneCovers();
@@ -72,9 +73,12 @@ private slots:
     void connectThatFailsHalfWayLeavesNoConnection();
     void collationFollowsTheServer_data();
     void collationFollowsTheServer();
+    void orderFollowsTheServer_data();
+    void orderFollowsTheServer();
     void likeAnswersAlike_data();
     void likeAnswersAlike();
     void prefixRangeHoldsEveryMatch();
+    void collationIsOneOrder();
     void parameterNamedLikeAClauseIsNoClause_data();
     void parameterNamedLikeAClauseIsNoClause();
     void settingsHoldLongValues();
@@ -257,10 +261,19 @@ int reversedBytes(void *, int n1, const void *p1, int n2, const void *p2)
 }
 } // namespace
 
+void TestConnection::schemaSortsAnEarlierFilesTextIndexesAgain_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("case only") << "4";
+    QTest::newRow("by code point") << "5";
+    QTest::newRow("by code point, with the users' role") << "6";
+}
+
 // A file whose rooms index an earlier build sorted by another UNICODE_CI (here: backwards)
 // finds every room once it is brought up to date.
 void TestConnection::schemaSortsAnEarlierFilesTextIndexesAgain()
 {
+    QFETCH(QString, version);
     if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
         QSKIP("an index sorted by an earlier collation is a SQLite file's case");
     QTemporaryDir dir;
@@ -279,7 +292,7 @@ void TestConnection::schemaSortsAnEarlierFilesTextIndexesAgain()
         QCOMPARE(sqlite3_create_collation(h, "UNICODE_CI", SQLITE_UTF8, nullptr, reversedBytes), SQLITE_OK);
         QSqlQuery q(earlier);
         QVERIFY(q.exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101'), (1, '102'), (1, '103')"));
-        QVERIFY(q.exec("UPDATE settings SET value = '4' WHERE section = 'Schema' AND name = 'Version'"));
+        QVERIFY(q.exec("UPDATE settings SET value = '" + version + "' WHERE section = 'Schema' AND name = 'Version'"));
         q = QSqlQuery();
         earlier.close();
     }
@@ -552,6 +565,44 @@ void TestConnection::collationFollowsTheServer()
     QCOMPARE(taken, same); // the unique key answers as the comparison does
 }
 
+void TestConnection::orderFollowsTheServer_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("d with stroke after d") << "Dimitrijević" << "Đorđević";
+    QTest::newRow("d with stroke before e") << "Đorđević" << "Eraković";
+    QTest::newRow("d with stroke before z") << "Đorđević" << "Živković";
+    QTest::newRow("caron is an accent") << "Čolić" << "Cvetić";
+    QTest::newRow("ae after a") << "Azra" << "Ægir";
+    QTest::newRow("ae before b") << "Ægir" << "Bane";
+    QTest::newRow("eth after d") << "Dzeko" << "Ðuro";
+    QTest::newRow("hyphen before apostrophe") << "O-Brien" << "O'Brien";
+    QTest::newRow("middle dot before apostrophe") << "l·la" << "l'la";
+    QTest::newRow("underscore before digits") << "_1" << "1";
+    QTest::newRow("digits before letters") << "9" << "a";
+    QTest::newRow("a tab at the end sorts before the end") << "101\t" << "101";
+    QTest::newRow("a blank at the end weighs nothing") << "101 " << "1010";
+    QTest::newRow("cyrillic after latin") << "Zoran" << "Ана";
+    QTest::newRow("cyrillic dje after de") << "Дуња" << "Ђорђе";
+}
+
+// Two names come back from ORDER BY in the server's order on both databases.
+void TestConnection::orderFollowsTheServer()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(ensureSchema(db.connection()));
+    for (const QString &name : {second, first})
+        DB_VERIFY(db->exec("INSERT INTO receptionvisitor (firstname, lastname) VALUES ('x', ?)", {name}));
+    QStringList sorted;
+    DB_VERIFY(sorted = queryRowsText(db.connection(), "SELECT lastname FROM receptionvisitor ORDER BY lastname")
+                           .split('\n', Qt::SkipEmptyParts));
+    QCOMPARE(sorted, (QStringList{first, second}));
+    // so does the index on names
+    QCOMPARE(db->scalar("SELECT MIN(lastname) FROM receptionvisitor").toString(), first);
+}
+
 void TestConnection::likeAnswersAlike_data()
 {
     QTest::addColumn<QString>("text");
@@ -586,14 +637,15 @@ void TestConnection::likeAnswersAlike()
     QCOMPARE(n.toInt(), found ? 1 : 0);
 }
 
-// Random prefixes and texts of characters that fold, weigh nothing, sort last or are wildcards:
-// every text the prefix search matches lies in the range SQLite adds to it.
+// Random prefixes and texts of characters that fold, weigh nothing, sort last, sort below a blank
+// or are wildcards: every text the prefix search matches lies in the range SQLite adds to it.
 void TestConnection::prefixRangeHoldsEveryMatch()
 {
     if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
         QSKIP("the range stands on the SQLite collation");
     const QStringList alphabet = {"a", "A", "á", "¿", "s", "ß", "ſ", " ", "\u00A0", "%", "_", "\\", "ﬁ", "i", "z",
-                                  "\u0301", "\u13A0", "\uAB70", "\uFFFD", "\uFFFF", QString::fromUtf8("\xF0\x9F\x98\x80")};
+                                  "\u0301", "\u13A0", "\uAB70", "\uFFFD", "\uFFFF", QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                  "d", "đ", "æ", "\t", "'", "·", "\u200B"};
     QRandomGenerator random(20241104);
     const auto draw = [&](int most) {
         QString out;
@@ -610,11 +662,44 @@ void TestConnection::prefixRangeHoldsEveryMatch()
         if (!range || !sqlLikeMatch(SqlText::likePattern(typed) + '%', text, QLatin1Char('\\')))
             continue;
         ++matched;
-        const QString key = foldForComparison(text);
-        QVERIFY2(key.compare(foldForComparison(range->from)) >= 0 && key.compare(foldForComparison(range->below)) < 0,
+        QVERIFY2(collatedCompare(text, range->from) >= 0 && collatedCompare(text, range->below) < 0,
                  qPrintable(QStringLiteral("'%1' LIKE '%2%' outside ['%3', '%4')").arg(text, typed, range->from, range->below)));
     }
     QVERIFY2(matched > 500 && ranged > 5000, qPrintable(QStringLiteral("%1 matched, %2 ranged").arg(matched).arg(ranged))); // real work for the range
+}
+
+// SQLite keeps an index only under an order that is total: random texts of plain ASCII (its
+// fast path), letters, blanks, controls and characters the server ignores compare the same way
+// both ways round, transitively, and as equal exactly when their folded forms are.
+void TestConnection::collationIsOneOrder()
+{
+    OPEN_TEST_DATABASE(db);
+    if (db->dialect() != TDialect::SQLite)
+        QSKIP("the order is the SQLite collation's");
+    const QStringList alphabet = {"a", "B", "d", "đ", "Đ", "æ", "e", "1", " ", "\t", "\n", "-", "'", "·", "_",
+                                  "\x01", "\u200B", "\u00A0", "ß", "s", "\uFFFD", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QRandomGenerator random(20261218);
+    const auto draw = [&] {
+        QString out = QStringLiteral(""); // empty, not NULL
+        for (int n = int(random.bounded(5)); n > 0; --n)
+            out += alphabet[int(random.bounded(qsizetype(alphabet.size())))];
+        return out;
+    };
+    const auto order = [&](const QString &a, const QString &b) {
+        return db->scalar("SELECT CASE WHEN (? COLLATE UNICODE_CI) < ? THEN -1 WHEN (? COLLATE UNICODE_CI) = ? THEN 0 ELSE 1 END",
+                          {a, b, a, b}).toInt();
+    };
+    const auto shown = [](const QString &t) { return QString::fromLatin1(t.toUtf8().toPercentEncoding(" -'_")); };
+    for (int i = 0; i < 3000; ++i) {
+        const QString a = draw(), b = draw(), c = draw();
+        const int ab = order(a, b), bc = order(b, c), ac = order(a, c);
+        QVERIFY2(order(b, a) == -ab, qPrintable(shown(a) + " against " + shown(b)));
+        QVERIFY2((ab == 0) == (foldForComparison(a) == foldForComparison(b)), qPrintable(shown(a) + " = " + shown(b)));
+        QCOMPARE(collatedCompare(a, b) < 0 ? -1 : collatedCompare(a, b) > 0 ? 1 : 0, ab);
+        if (ab <= 0 && bc <= 0)
+            QVERIFY2(ac <= 0 && (ac < 0 || (ab == 0 && bc == 0)),
+                     qPrintable(shown(a) + " <= " + shown(b) + " <= " + shown(c) + " but not " + shown(a) + " <= " + shown(c)));
+    }
 }
 
 void TestConnection::parameterNamedLikeAClauseIsNoClause_data()

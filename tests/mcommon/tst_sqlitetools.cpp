@@ -118,6 +118,7 @@ void TestSqliteTools::extensionAnswersAsTheProgram_data()
     QTest::newRow("search with underscore") << "SELECT lastname FROM receptionvisitor WHERE lastname LIKE '_lić' ORDER BY 1";
     QTest::newRow("equality ignores case and accents") << "SELECT count(*) FROM receptionvisitor WHERE lastname = 'SOBIC'";
     QTest::newRow("ordering") << "SELECT lastname, firstname FROM receptionvisitor ORDER BY lastname, firstname";
+    QTest::newRow("d with stroke between d and e") << "SELECT firstname FROM receptionvisitor WHERE firstname >= 'd' AND firstname < 'e'";
     QTest::newRow("grouping") << "SELECT count(DISTINCT city) FROM receptionvisitor";
     QTest::newRow("index lookup") << "SELECT receptionroomid FROM receptionroom WHERE number = 'a1' OR number = 'šk-1' ORDER BY 1";
     QTest::newRow("rooms in text order") << "SELECT number FROM receptionroom ORDER BY number";

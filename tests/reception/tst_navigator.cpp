@@ -278,7 +278,7 @@ void TestNavigator::prefixSearchAnswersAsItsLikeAlone()
     ReceptionFixture fx(db.connection());
     // unique within a type, so texts the collation takes as equal go to both types
     const QStringList numbers[] = {
-        {"ab", "Ab-1", "ÁB-2", "abc", "ab x", "a%b", "a_b", "a\\b", "a\\%", "\\1", "Straße", "Đak", "DŽ1", "ﬁ1", "zz", "z\uFFFD"},
+        {"ab", "Ab-1", "ÁB-2", "abc", "ab x", "ab\tx", "a%b", "a_b", "a\\b", "a\\%", "\\1", "Straße", "Đak", "DŽ1", "ﬁ1", "zz", "z\uFFFD"},
         {"ab  ", "aBd", "strasse", "dak", "Ａbz", "b", "ab_", "a", "z"}};
     for (int t = 0; t < 2; ++t)
         for (const QString &number : numbers[t])
@@ -326,14 +326,16 @@ void TestNavigator::statementHoldsTheFilledKeysInOrderAndBindsTheirValues_data()
         << QStringList{"rd.receptiondocumenttype", "rd.number", "rd.number", "rd.number", "rd.arrivaldate",
                        "rd.arrivaldate", "rv.firstname", "rv.firstname", "rv.firstname", "rv.lastname",
                        "rv.lastname", "rv.lastname", "rd.departuredate", "rd.departuredate"}
-        << QVariantList{"A", "1'2%", "1'2", "1'3", "2024-05-01 00:00:00", "2024-05-31 23:59:59",
-                        "Ana%", "Ana", "anb", "O'Brien%", "O'Brien", "o'brieo",
+        // from the typed start without its last character to that start and the first character
+        // that weighs more than that one: U+1D00 (small capital A) after a, U+0274 after n
+        << QVariantList{"A", "1'2%", "1'", "1'3", "2024-05-01 00:00:00", "2024-05-31 23:59:59",
+                        "Ana%", "An", "An\u1D00", "O'Brien%", "O'Brie", "O'Brie\u0274",
                         "2024-06-01 00:00:00", "2024-06-15 23:59:59"};
     QTest::newRow("blanks count, in table order")
         << Cells{{"visitorlastname", "  "}, {"number", " 7"}} << QStringList{"rd.number", "rv.lastname"}
         << QVariantList{" 7%", "  %"}
         // blanks alone fold to nothing: no range
-        << QStringList{"rd.number", "rd.number", "rd.number", "rv.lastname"} << QVariantList{" 7%", " 7", " 8", "  %"};
+        << QStringList{"rd.number", "rd.number", "rd.number", "rv.lastname"} << QVariantList{" 7%", " ", " 8", "  %"};
     QTest::newRow("a wildcard first: no range")
         << Cells{{"number", "%7"}} << QStringList{"rd.number"} << QVariantList{"%7%"} << QStringList{"rd.number"}
         << QVariantList{"%7%"};
