@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and starts the installed program offscreen: the
-# layout (bin/, lib/, lib/morvane/, the .desktop entry, the icon) and its library paths must
+# layout (bin/, lib/morvane/, the .desktop entry, the icon, the manual page) and its library paths must
 # make a working program without the build tree. What scripts/run builds must be enough for
 # that install: every file the install copies out of the build tree comes from its targets.
 #     install_morvane.sh BUILD_DIR SOURCE_DIR
@@ -15,9 +15,14 @@ targets=$(sed -n 's/^cmake --build build .*--target \(.*\)$/\1/p' "$source/scrip
 if [[ -f $build/build.ninja ]]; then
   # shellcheck disable=SC2086
   built=$( (ninja -C "$build" -t inputs $targets; ninja -C "$build" -t query $targets | sed -n 's/^    //p') | sort -u)
+  # Files the install copies out of the build tree that a build makes (not those made when
+  # configuring).
+  outputs=$(ninja -C "$build" -t targets all | sed 's/: [^:]*$//')
   while read -r file; do
-    grep -qxF "${file#"$build"/}" <<<"$built" || fail "scripts/run (--target $targets) does not build $file, which cmake --install needs"
-  done < <(find "$build" -name cmake_install.cmake -exec grep -ho 'FILES "[^)]*' {} + | grep -o '"[^"]*"' | tr -d '"' | grep "^$build/")
+    grep -qxF "$file" <<<"$outputs" || continue
+    grep -qxF "$file" <<<"$built" || fail "scripts/run (--target $targets) does not build $build/$file, which cmake --install needs"
+  done < <(find "$build" -name cmake_install.cmake -exec grep -ho 'FILES "[^)]*' {} + | grep -o '"[^"]*"' | tr -d '"' \
+           | grep "^$build/" | sed "s|^$build/||")
 else
   echo "not a Ninja build: what scripts/run builds is not checked"
 fi
@@ -25,10 +30,13 @@ fi
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-for f in bin/morvane lib/morvane/libreception.so lib/libmcommon_data.so lib/libmcommon_ui.so lib/morvane/sqlite/morvane_sqlite.so \
-         share/applications/morvane.desktop share/icons/hicolor/scalable/apps/morvane.svg; do
-  [[ -e $prefix/$f ]] || fail "$f is not installed"
+for f in bin/morvane lib/morvane/libreception.so lib/morvane/libmcommon_data.so.* lib/morvane/libmcommon_ui.so.* \
+         lib/morvane/sqlite/morvane_sqlite.so share/applications/morvane.desktop \
+         share/icons/hicolor/scalable/apps/morvane.svg share/man/man1/morvane.1.gz; do
+  compgen -G "$prefix/$f" >/dev/null || fail "$f is not installed"
 done
+# Nothing of the program's own straight in lib/, where it would mix with the system's.
+[[ -z $(find "$prefix/lib" -maxdepth 1 -type f) ]] || fail "libraries installed straight into lib/: $(ls "$prefix/lib")"
 grep -q '^Exec=morvane$' "$prefix/share/applications/morvane.desktop" || fail "the .desktop entry does not start morvane"
 
 unset MORVANE_MODULE_PATH LD_LIBRARY_PATH
