@@ -1,0 +1,156 @@
+#include "FormCatalogue.h"
+
+#include "Dialogs.h"
+#include "HostApplication.h"
+#include "HostConsole.h"
+#include "HostOptions.h"
+#include "HostPrintWizard.h"
+#include "HostSecurity.h"
+#include "Schema.h"
+#include "TActionList.h"
+#include "TDatabaseBackupForm.h"
+#include "catalogues/ReceptionRoomAttributeUnit.h"
+#include "catalogues/ReceptionRoomUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionNavigatorUnit.h"
+#include "documents/ReceptionViewerUnit.h"
+#include "options/ReceptionOptionsTabUnit.h"
+#include "options/ReceptionOptionsUnit.h"
+#include "schedule/ReceptionScheduleUnit.h"
+
+namespace {
+
+void fillSampleData(TZConnection &db)
+{
+    ensureSchema(db);
+    TTransaction tx(db);
+    db.exec("INSERT INTO user (username, firstname, lastname) VALUES ('ana', 'Ana', 'Ilić')");
+    const char *visitors[][4] = {{"Petar", "Šobić", "Beograd", "0101990710011"},
+                                 {"Jelena", "Đorđević", "Novi Sad", "1205985805022"},
+                                 {"Marko", "Ilić", "Niš", "2307978730033"},
+                                 {"Ana", "Petrović", "Kragujevac", "0902001715044"}};
+    int n = 0;
+    for (const auto &v : visitors) {
+        const QDate born(1978 + 7 * n, 12 - n, 28 - n);
+        ++n;
+        db.exec("INSERT INTO receptionvisitor (firstname, lastname, city, personalcode, birthdate, rebatepercent) "
+                "VALUES (?, ?, ?, ?, ?, 0)",
+                {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[3]), born});
+    }
+    for (int floor = 1; floor <= 2; ++floor)
+        for (int n = 1; n <= 4; ++n)
+            db.exec("INSERT INTO receptionroom (floor, number, description, defaultcapacity, maxcapacity, roomsnumber) "
+                    "VALUES (?, ?, ?, 2, 3, 1)",
+                    {floor, QString::number(floor * 100 + n), n % 2 ? QStringLiteral("Pogled na more") : QStringLiteral("Mirna strana")});
+    db.exec("INSERT INTO receptionroomattribute (receptionroomid, roomattribute, roomattributevalue) "
+            "SELECT receptionroomid, 'TV', 'da' FROM receptionroom");
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    for (int i = 0; i < 6; ++i) {
+        const QDateTime arrival(monday.addDays(i), QTime(14, 0));
+        db.exec("INSERT INTO receptiondocument (number, comment, userid, receptiondocumenttype, receptionvisitorid, "
+                "arrivaldate, departuredate) VALUES (?, ?, 1, ?, ?, ?, ?)",
+                {QStringLiteral("%1/%2").arg(i + 1, 3, 10, QLatin1Char('0')).arg(monday.year() % 100),
+                 i == 2 ? QStringLiteral("Kasni dolazak") : QString(), i % 3 ? QStringLiteral("R") : QStringLiteral("A"),
+                 1 + i % 4, arrival, arrival.addDays(1 + i % 3).addSecs(-4 * 3600)});
+        db.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)",
+                {db.lastInsertId(), 1 + i % 8});
+    }
+    tx.Commit();
+}
+
+} // namespace
+
+TFormCatalogue::TFormCatalogue()
+{
+    m_db.setUrl(QStringLiteral("sqlite://") + m_dataDir.filePath(QStringLiteral("sample.db")));
+    m_db.Connect();
+    fillSampleData(m_db);
+    ReceptionDMUnit_Initialize();
+    m_moduleRunning = true;
+    ReceptionDM->SetZConnection(&m_db);
+    ReceptionDM->LoadOptions();
+}
+
+TFormCatalogue::~TFormCatalogue()
+{
+    if (m_host)
+        m_host->Shutdown();
+    if (m_moduleRunning)
+        ReceptionDMUnit_Finalize();
+}
+
+QList<TFormShot> TFormCatalogue::ModuleForms()
+{
+    const QString copy = m_dataDir.filePath(QStringLiteral("backups/sample-2026-12-18-130500.db"));
+    return {
+        {"document-list", [] {
+             auto *list = new TReceptionViewerForm;
+             list->resize(820, 300);
+             list->ThisWeekActionExecute();
+             return list;
+         }},
+        {"search-panel", [] { return new TReceptionNavigatorForm; }},
+        {"rooms", [] { return new TReceptionRoomForm; }},
+        {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
+        {"visitors", [] { return new TReceptionVisitorForm; }},
+        {"schedule", [] { return new TReceptionScheduleForm(nullptr); }}, // this week
+        {"rooms-new-row", [] {
+             auto *form = new TReceptionRoomForm;
+             ReceptionDM->ReceptionRoomZQ->Append(); // the indicator's new-row mark
+             return form;
+         }},
+        {"date-picker", [] {
+             auto *picker = new TDatePickerForm(false);
+             picker->SetValue(QDateTime(QDate(2024, 2, 10), QTime(0, 0)));
+             return picker;
+         }},
+        {"options-dialog", [] { return new TOptionsForm; }},
+        {"document-editor", [] { // the second sample document, a reservation
+             TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+             documents.Close();
+             documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = 2")));
+             documents.Open();
+             return new TReceptionDetailForm(nullptr);
+         }},
+        {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+        {"backup", [this, copy] { return new TDatabaseBackupForm(m_db, TDatabaseBackupForm::TMode::Backup, copy); }},
+        {"restore", [this, copy] { return new TDatabaseBackupForm(m_db, TDatabaseBackupForm::TMode::Restore, copy); }},
+    };
+}
+
+bool TFormCatalogue::StartHost()
+{
+    if (ReceptionDM->ReceptionRoomZQ->State() != TDataSetState::Browse)
+        ReceptionDM->ReceptionRoomZQ->Cancel();
+    ReceptionDMUnit_Finalize();
+    m_moduleRunning = false;
+    qputenv("XDG_CONFIG_HOME", m_dataDir.filePath(QStringLiteral("config")).toUtf8());
+    m_db.exec("UPDATE user SET username = 'recepcija', passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
+    qputenv("MORVANE_USER", "recepcija");
+    qputenv("MORVANE_PASSWORD", "formshots");
+    THostOptions options;
+    options.databaseUrl = m_db.url();
+    m_host = std::make_unique<THostApplication>(options);
+    if (!m_host->Start())
+        return false;
+    if (auto *week = m_host->Window()->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("ThisWeekAction")))
+        week->Execute(); // the list with rows in it
+    return true;
+}
+
+QWidget *TFormCatalogue::Console()
+{
+    return m_host->Window();
+}
+
+QList<TFormShot> TFormCatalogue::HostForms()
+{
+    return {
+        {"login", [] { return new TLoginForm(true); }},
+        {"first-user", [] { return new TFirstUserForm; }},
+        {"print-wizard", [this] { return new TPrintWizardForm(m_host->Console()->GetActiveGrid(), QStringLiteral("Recepcija")); }},
+        {"host-options", [this] { return new THostOptionsForm(m_host->Console()->Snapins()); }},
+    };
+}
