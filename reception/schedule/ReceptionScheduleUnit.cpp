@@ -95,6 +95,8 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     }
     Label1->setBuddy(FromDateButton);
     Label2->setBuddy(ToDateButton);
+    FromDateEdit->setAccessibleName(Label1->text());
+    ToDateEdit->setAccessibleName(Label2->text());
     for (QPushButton *b : {FromDateButton, ToDateButton}) {
         b->setFixedSize(21, 21);
         b->setAutoDefault(false);
@@ -125,6 +127,7 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
 
     ScheduleZCSG = new TZColorStringGrid(this);
     ScheduleZCSG->setObjectName(QStringLiteral("ScheduleZCSG"));
+    ScheduleZCSG->setAccessibleName(windowTitle());
     ScheduleZCSG->SetFixedRows(2);
     ScheduleZCSG->SetFixedCols(1);
     ScheduleZCSG->DefaultDrawing = false;
