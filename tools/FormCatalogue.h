@@ -6,6 +6,7 @@
 #include "TZConnection.h"
 
 #include <QList>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +40,8 @@ public:
     QList<TFormShot> HostForms();
 
     TZConnection &Database() { return m_db; }
+    // A dark palette as a dark desktop sets it; set before the first form.
+    static QPalette DarkPalette();
     QString DataFolder() const { return m_dataDir.path(); }
 
 private:

@@ -1,5 +1,6 @@
 // Renders each form of the module with sample data to a PNG, offscreen:
-//     build/bin/morvane_formshots [output folder]     (default: formshots/)
+//     build/bin/morvane_formshots [--dark] [output folder]     (default: formshots/)
+// --dark: under a dark palette, as a dark desktop sets it.
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
 #include "ApplicationLocale.h"
@@ -19,7 +20,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetupApplicationLocale();
-    const QString out = app.arguments().value(1, QStringLiteral("formshots"));
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.removeAll(QStringLiteral("--dark")))
+        QApplication::setPalette(TFormCatalogue::DarkPalette());
+    const QString out = arguments.value(0, QStringLiteral("formshots"));
     QDir().mkpath(out);
 
     TFormCatalogue catalogue;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommonFunctions.h"
+#include "Contrast.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
@@ -136,7 +137,8 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     QFont bold = font;
     bold.setBold(true);
     ScheduleZCSG->CellStyle = {font, palette().color(QPalette::WindowText), palette().color(QPalette::Base)};
-    ScheduleZCSG->FixedCellStyle = {bold, palette().color(QPalette::WindowText), clMoneyGreen};
+    // The fill stays light under a dark palette too; its text must still read on it.
+    ScheduleZCSG->FixedCellStyle = {bold, ReadableOn(clMoneyGreen, palette().color(QPalette::WindowText)), clMoneyGreen};
     ScheduleZCSG->LineDesign.LineUpColor = clWhite;
 
     BottomPanel = new QWidget(this);
