@@ -86,6 +86,7 @@ TConsoleWindow::TConsoleWindow(std::shared_ptr<THostConsole> console, QWidget *p
     splitter->setObjectName(QStringLiteral("ConsoleSplitter"));
     SnapinLV = new QListWidget(splitter);
     SnapinLV->setObjectName(QStringLiteral("SnapinLV"));
+    SnapinLV->setAccessibleName(QStringLiteral("Moduli"));
     SnapinLV->setIconSize(QSize(16, 16));
     SnapinLV->setMaximumWidth(200);
     PagesSW = new QStackedWidget(splitter);

@@ -1,32 +1,19 @@
 // Renders each form of the module with sample data to a PNG, offscreen:
-//     build/bin/morvane_formshots [output folder]     (default: formshots/)
+//     build/bin/morvane_formshots [--dark] [output folder]     (default: formshots/)
+// --dark: under a dark palette, as a dark desktop sets it.
 // The data lives in a throw-away SQLite database; nothing is written anywhere else.
 
 #include "ApplicationLocale.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
-#include "HostApplication.h"
-#include "HostConsole.h"
-#include "HostOptions.h"
+#include "FormCatalogue.h"
 #include "HostPrintWizard.h"
-#include "HostSecurity.h"
-#include "HostUsers.h"
-#include "data/ReceptionDMUnit.h"
-#include "documents/ReceptionDetailUnit.h"
-#include "documents/ReceptionNavigatorUnit.h"
-#include "options/ReceptionOptionsTabUnit.h"
-#include "options/ReceptionOptionsUnit.h"
-#include "snapin/ReceptionRegistration.h"
-#include "catalogues/ReceptionRoomAttributeUnit.h"
-#include "catalogues/ReceptionRoomUnit.h"
-#include "schedule/ReceptionScheduleUnit.h"
-#include "documents/ReceptionViewerUnit.h"
-#include "catalogues/ReceptionVisitorUnit.h"
-#include "Schema.h"
-#include "TActionList.h"
 #include "TDBGrid.h"
-#include "TDatabaseBackupForm.h"
-#include "TZConnection.h"
+#include "catalogues/ReceptionVisitorUnit.h"
+#include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionViewerUnit.h"
+#include "schedule/ReceptionScheduleUnit.h"
+#include "TZQuery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,114 +22,22 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QTemporaryDir>
 #include <QTextStream>
 
-#include <functional>
 #include <memory>
-
-namespace {
-
-void fillSampleData(TZConnection &db)
-{
-    ensureSchema(db);
-    TTransaction tx(db);
-    db.exec("INSERT INTO user (username, firstname, lastname) VALUES ('ana', 'Ana', 'Ilić')");
-    const char *visitors[][4] = {{"Petar", "Šobić", "Beograd", "0101990710011"},
-                                 {"Jelena", "Đorđević", "Novi Sad", "1205985805022"},
-                                 {"Marko", "Ilić", "Niš", "2307978730033"},
-                                 {"Ana", "Petrović", "Kragujevac", "0902001715044"}};
-    int n = 0;
-    for (const auto &v : visitors) {
-        const QDate born(1978 + 7 * n, 12 - n, 28 - n);
-        ++n;
-        db.exec("INSERT INTO receptionvisitor (firstname, lastname, city, personalcode, birthdate, rebatepercent) "
-                "VALUES (?, ?, ?, ?, ?, 0)",
-                {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[3]), born});
-    }
-    for (int floor = 1; floor <= 2; ++floor)
-        for (int n = 1; n <= 4; ++n)
-            db.exec("INSERT INTO receptionroom (floor, number, description, defaultcapacity, maxcapacity, roomsnumber) "
-                    "VALUES (?, ?, ?, 2, 3, 1)",
-                    {floor, QString::number(floor * 100 + n), n % 2 ? QStringLiteral("Pogled na more") : QStringLiteral("Mirna strana")});
-    db.exec("INSERT INTO receptionroomattribute (receptionroomid, roomattribute, roomattributevalue) "
-            "SELECT receptionroomid, 'TV', 'da' FROM receptionroom");
-    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
-    for (int i = 0; i < 6; ++i) {
-        const QDateTime arrival(monday.addDays(i), QTime(14, 0));
-        db.exec("INSERT INTO receptiondocument (number, comment, userid, receptiondocumenttype, receptionvisitorid, "
-                "arrivaldate, departuredate) VALUES (?, ?, 1, ?, ?, ?, ?)",
-                {QStringLiteral("%1/%2").arg(i + 1, 3, 10, QLatin1Char('0')).arg(monday.year() % 100),
-                 i == 2 ? QStringLiteral("Kasni dolazak") : QString(), i % 3 ? QStringLiteral("R") : QStringLiteral("A"),
-                 1 + i % 4, arrival, arrival.addDays(1 + i % 3).addSecs(-4 * 3600)});
-        db.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)",
-                {db.lastInsertId(), 1 + i % 8});
-    }
-    tx.Commit();
-}
-
-struct Shot {
-    const char *name;
-    std::function<QWidget *()> make;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetupApplicationLocale();
-    const QString out = app.arguments().value(1, QStringLiteral("formshots"));
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.removeAll(QStringLiteral("--dark")))
+        QApplication::setPalette(TFormCatalogue::DarkPalette());
+    const QString out = arguments.value(0, QStringLiteral("formshots"));
     QDir().mkpath(out);
 
-    QTemporaryDir dataDir;
-    TZConnection db;
-    db.setUrl(QStringLiteral("sqlite://") + dataDir.filePath(QStringLiteral("sample.db")));
-    db.Connect();
-    fillSampleData(db);
-    ReceptionDMUnit_Initialize();
-    ReceptionDM->SetZConnection(&db);
-    ReceptionDM->LoadOptions();
-
-    const Shot shots[] = {
-        {"document-list", [] {
-             auto *list = new TReceptionViewerForm;
-             list->resize(820, 300);
-             list->ThisWeekActionExecute();
-             return list;
-         }},
-        {"search-panel", [] { return new TReceptionNavigatorForm; }},
-        {"rooms", [] { return new TReceptionRoomForm; }},
-        {"room-attributes", [] { return new TReceptionRoomAttributeForm; }}, // of the rooms' current row
-        {"visitors", [] { return new TReceptionVisitorForm; }},
-        {"schedule", [] { return new TReceptionScheduleForm(nullptr); }}, // this week
-        {"rooms-new-row", [] {
-             auto *form = new TReceptionRoomForm;
-             ReceptionDM->ReceptionRoomZQ->Append(); // the indicator's new-row mark
-             return form;
-         }},
-        {"date-picker", [] {
-             auto *picker = new TDatePickerForm(false);
-             picker->SetValue(QDateTime(QDate(2024, 2, 10), QTime(0, 0)));
-             return picker;
-         }},
-        {"options-dialog", [] { return new TOptionsForm; }},
-        {"document-editor", [] { // the second sample document, a reservation
-             TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
-             documents.Close();
-             documents.SetSQL(ReceptionDM->ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = 2")));
-             documents.Open();
-             return new TReceptionDetailForm(nullptr);
-         }},
-        {"options-page", [] { return new TReceptionOptionsTabFrame; }},
-        {"backup", [&] {
-             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Backup, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
-         }},
-        {"restore", [&] {
-             return new TDatabaseBackupForm(db, TDatabaseBackupForm::TMode::Restore, dataDir.filePath("backups/sample-2026-12-18-130500.db"));
-         }},
-    };
+    TFormCatalogue catalogue;
     QTextStream log(stdout);
     const auto save = [&](QWidget *widget, const char *name) {
         widget->show();
@@ -151,11 +46,14 @@ int main(int argc, char **argv)
         widget->grab().save(file);
         log << file << '\n';
     };
-    for (const Shot &shot : shots) {
-        std::unique_ptr<QWidget> widget(shot.make());
-        widget->setAttribute(Qt::WA_DeleteOnClose, false);
-        save(widget.get(), shot.name);
-    }
+    const auto saveAll = [&](const QList<TFormShot> &shots) {
+        for (const TFormShot &shot : shots) {
+            std::unique_ptr<QWidget> widget(shot.make());
+            widget->setAttribute(Qt::WA_DeleteOnClose, false);
+            save(widget.get(), shot.name);
+        }
+    };
+    saveAll(catalogue.ModuleForms());
     // The first pages are looked at as pictures: pdftoppm -png -r 80 -f 1 -l 1 document-list.pdf
     const auto pdf = [&](TDBGrid *grid, const QString &title, const char *name) {
         TGridTable table = GridTable(grid, title);
@@ -173,11 +71,14 @@ int main(int argc, char **argv)
     }
     {
         // A month of a thousand rooms, as maximised on a screen 1280 pixels wide.
+        TZConnection &db = catalogue.Database();
         TTransaction tx(db);
         for (int floor = 3; floor <= 12; ++floor)
             for (int n = 1; n <= 100 - (floor == 3 ? 8 : 0); ++n)
                 db.exec("INSERT INTO receptionroom (floor, number, roomsnumber) VALUES (?, ?, 1)", {floor, QString::number(floor * 100 + n)});
         tx.Commit();
+        if (ReceptionDM->ReceptionRoomZQ->State() != TDataSetState::Browse)
+            ReceptionDM->ReceptionRoomZQ->Cancel();
         ReceptionDM->ReceptionRoomZQ->Close();
         ReceptionDM->ReceptionRoomZQ->Open();
         TReceptionScheduleForm month(nullptr);
@@ -189,7 +90,6 @@ int main(int argc, char **argv)
         month.ShowButtonClick();
         save(&month, "schedule-month");
     }
-    ReceptionDM->ReceptionRoomZQ->Cancel();
     // The general error box of a database refusal (a room still in a document), details open.
     TDialogSeam::SetModalHook([&](QDialog *form) {
         for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
@@ -198,40 +98,17 @@ int main(int argc, char **argv)
         save(form, "database-error");
         form->reject();
     });
-    Guard([&] { db.exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
+    Guard([&] { catalogue.Database().exec(QStringLiteral("DELETE FROM receptionroom WHERE receptionroomid = 1")); });
     TDialogSeam::Reset();
-    ReceptionDMUnit_Finalize();
 
     // The host's windows, with the package loaded as the program loads it.
-    qputenv("XDG_CONFIG_HOME", dataDir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", dataDir.filePath(QStringLiteral("data")).toUtf8()); // the exports folder
-    db.exec("UPDATE user SET username = 'recepcija', role = 2, passwordhash = ? WHERE userid = 1", {HashPassword(QStringLiteral("formshots"))});
-    qputenv("MORVANE_USER", "recepcija");
-    qputenv("MORVANE_PASSWORD", "formshots");
-    THostOptions hostOptions;
-    hostOptions.databaseUrl = db.url();
-    THostApplication host(hostOptions);
-    if (!host.Start())
+    if (!catalogue.StartHost())
         return 1;
-    if (auto *week = host.Window()->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("ThisWeekAction")))
-        week->Execute(); // the list with rows in it
-    save(host.Window(), "console");
-    const std::pair<const char *, std::function<QWidget *()>> hostShots[] = {
-        {"login", [] { return new TLoginForm(true); }},
-        {"first-user", [] { return new TFirstUserForm; }},
-        {"print-wizard", [&] { return new TPrintWizardForm(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija")); }},
-        {"host-options", [&] { return new THostOptionsForm(host.Console()->Snapins(), nullptr, host.Console().get()); }},
-        {"users", [&] { return new THostUsersForm(*host.Security()); }},
-        {"user", [] { return new TFirstUserForm(nullptr, TFirstUserForm::TMode::Add); }},
-        {"change-password", [] { return new TPasswordForm(true, QStringLiteral("Promena lozinke")); }},
-    };
-    for (const auto &[name, make] : hostShots) {
-        std::unique_ptr<QWidget> widget(make());
-        save(widget.get(), name);
-    }
+    save(catalogue.Console(), "console");
+    saveAll(catalogue.HostForms());
     // Qt's own windows, in Serbian, as the Print wizard opens them.
     {
-        TPrintWizardForm wizard(host.Console()->GetActiveGrid(), QStringLiteral("Recepcija"));
+        TPrintWizardForm wizard(catalogue.ActiveGrid(), QStringLiteral("Recepcija"));
         TDialogSeam::SetModalHook([&](QDialog *form) {
             if (auto *preview = qobject_cast<QPrintPreviewDialog *>(form)) {
                 preview->resize(900, 700);
@@ -252,6 +129,5 @@ int main(int argc, char **argv)
         wizard.BrowseButtonClick();
         TDialogSeam::Reset();
     }
-    host.Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ErrorHandler.h"
 #include "Fonts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -176,6 +177,10 @@ TDatePickerForm::TDatePickerForm(bool withTime, QWidget *parent) : QDialog(paren
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setGridVisible(true);
     Calendar->setFirstDayOfWeek(Qt::Monday);
+    // The keyboard works in the calendar's table of days; both carry the title as name.
+    Calendar->setAccessibleName(windowTitle());
+    if (auto *days = Calendar->findChild<QAbstractItemView *>())
+        days->setAccessibleName(windowTitle());
     layout->addWidget(Calendar);
     if (withTime) {
         auto *row = new QHBoxLayout;

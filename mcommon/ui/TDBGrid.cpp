@@ -1,5 +1,6 @@
 #include "TDBGrid.h"
 
+#include "AccessibleNames.h"
 #include "CommonStrings.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
@@ -165,6 +166,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     setVerticalHeader(new TDBGridIndicator(this));
     setItemDelegate(m_delegate);
     setModel(m_model);
+    NameByColumnTitles(this);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

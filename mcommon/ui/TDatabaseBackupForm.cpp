@@ -51,6 +51,7 @@ TDatabaseBackupForm::TDatabaseBackupForm(TZConnection &connection, TMode mode, c
     auto *row = new QHBoxLayout;
     FileNameE = new QLineEdit(QDir::toNativeSeparators(fileName), this);
     FileNameE->setObjectName(QStringLiteral("FileNameE"));
+    InfoLabel->setBuddy(FileNameE);
     FileNameE->setMinimumWidth(460);
     BrowseButton = new QPushButton(text("Izaberi..."), this);
     BrowseButton->setObjectName(QStringLiteral("BrowseButton"));

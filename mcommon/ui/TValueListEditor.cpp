@@ -1,5 +1,6 @@
 #include "TValueListEditor.h"
 
+#include "AccessibleNames.h"
 #include "CommonUiStrings.h"
 #include "ErrorHandler.h"
 #include "MErrors.h"
@@ -132,7 +133,15 @@ public:
         return props.PickList.isEmpty() ? esSimple : esPickList;
     }
 
+    // An editor in a row is named by the caption in the row's key column, its label.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        QWidget *editor = makeEditor(parent, index);
+        editor->setAccessibleName(index.siblingAtColumn(0).data().toString());
+        return editor;
+    }
+
+    QWidget *makeEditor(QWidget *parent, const QModelIndex &index) const
     {
         const TItemProp &props = m_model->rows[size_t(index.row())]->props;
         auto *self = const_cast<TValueListDelegate *>(this);
@@ -216,6 +225,7 @@ TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent)
     m_model = new TValueListModel(this);
     m_delegate = new TValueListDelegate(this, m_model);
     setModel(m_model);
+    NameByColumnTitles(this);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
 
@@ -9,6 +11,7 @@ namespace {
 
 // The desktop's own theme wins; where it has no icon of a name (or, offscreen or on a bare
 // session, there is no desktop theme), Breeze, when installed, is searched before hicolor.
+// The palette at the first icon decides between Breeze and Breeze Dark.
 void useInstalledTheme()
 {
     static const bool once = [] {
@@ -19,7 +22,11 @@ void useInstalledTheme()
             if (!paths.contains(dir))
                 paths << dir;
         QIcon::setThemeSearchPaths(paths);
-        const QString fallback = QStringLiteral("breeze");
+        // Under a dark palette (light text on a dark window) Breeze's dark variant, drawn to be
+        // seen on it.
+        const QPalette palette = QGuiApplication::palette();
+        const bool dark = palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
+        const QString fallback = dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
         for (const QString &path : QIcon::themeSearchPaths()) {
             if (QFileInfo::exists(QDir(path).filePath(fallback + QStringLiteral("/index.theme")))) {
                 if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

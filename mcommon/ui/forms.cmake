@@ -17,4 +17,5 @@ list(APPEND MCOMMON_UI_SOURCES
   ui/TCustomDetailForm.cpp ui/TCustomDetailForm.h
   ui/TDatabaseBackupForm.cpp ui/TDatabaseBackupForm.h
   ui/MSnapins.cpp ui/MSnapins.h
+  ui/AccessibleNames.cpp ui/AccessibleNames.h
 )

@@ -128,6 +128,10 @@ TReceptionDetailForm::TReceptionDetailForm(QWidget *owner) : TCustomDetailForm(o
     Label4 = label(page, "Label4", "Korisnik", 24, 352);
     DBEdit4 = edit(page, "DBEdit4", "username", {24, 368, 140, 21});
     showOnly(DBEdit4);
+    // The captions name their edits for a screen reader.
+    for (auto [caption, edit] : {std::pair{Label7, DBEdit1}, {Label1, ArrivalDateDBE}, {Label2, DepartureDateDBE},
+                                 {Label5, DBEdit2}, {Label3, DBEdit3}, {Label4, DBEdit4}})
+        caption->setBuddy(edit);
     page->setMinimumSize(428, 400);
 
     // Left on the bottom panel, outside its layout of OK, Cancel and Apply.

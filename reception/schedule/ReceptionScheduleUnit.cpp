@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommonFunctions.h"
+#include "Contrast.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "Fonts.h"
@@ -124,6 +125,8 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
         edit->setFixedSize(121, 21);
     Label1->setBuddy(FromDateEdit);
     Label2->setBuddy(ToDateEdit);
+    FromDateEdit->setAccessibleName(Label1->text());
+    ToDateEdit->setAccessibleName(Label2->text());
     for (QPushButton *b : {FromDateButton, ToDateButton}) {
         b->setFixedSize(21, 21);
         b->setAutoDefault(false);
@@ -154,6 +157,7 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
 
     ScheduleZCSG = new TZColorStringGrid(this);
     ScheduleZCSG->setObjectName(QStringLiteral("ScheduleZCSG"));
+    ScheduleZCSG->setAccessibleName(windowTitle());
     ScheduleZCSG->SetFixedRows(2);
     ScheduleZCSG->SetFixedCols(1);
     ScheduleZCSG->DefaultDrawing = false;
@@ -162,7 +166,8 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     QFont bold = font;
     bold.setBold(true);
     ScheduleZCSG->CellStyle = {font, palette().color(QPalette::WindowText), palette().color(QPalette::Base)};
-    ScheduleZCSG->FixedCellStyle = {bold, palette().color(QPalette::WindowText), clMoneyGreen};
+    // The fill stays light under a dark palette too; its text must still read on it.
+    ScheduleZCSG->FixedCellStyle = {bold, ReadableOn(clMoneyGreen, palette().color(QPalette::WindowText)), clMoneyGreen};
     ScheduleZCSG->LineDesign.LineUpColor = clWhite;
 
     BottomPanel = new QWidget(this);

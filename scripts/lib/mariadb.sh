@@ -126,7 +126,7 @@ mariadb_private_start() {
   local tool
   for tool in mariadb-install-db mariadbd mariadb-admin mariadb; do
     if ! command -v "$tool" >/dev/null 2>&1 && [[ ! -x /usr/sbin/$tool ]]; then
-      echo "error: $tool not found (scripts/install-deps installs mariadb-server and mariadb-client)" >&2
+      echo "error: $tool not found (scripts/install-deps test installs mariadb-server and mariadb-client)" >&2
       return 1
     fi
   done
