@@ -23,6 +23,7 @@ THostUsersForm::THostUsersForm(THostSecurityModule &security, QWidget *parent) :
     auto *layout = new QHBoxLayout(this);
     UsersGrid = new QTableWidget(this);
     UsersGrid->setObjectName(QStringLiteral("UsersGrid"));
+    UsersGrid->setAccessibleName(txt(_HOST_USERS_TITLE));
     const QStringList titles = txt(_HOST_USER_COLUMNS).split(QLatin1Char(';'));
     UsersGrid->setColumnCount(int(titles.size()));
     UsersGrid->setHorizontalHeaderLabels(titles);

@@ -44,7 +44,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset MORVANE_MODULE_PATH
 if [[ -n $socket ]]; then db_url="mysql://$user@/$db?socket=$socket"; else db_url="mysql://$user@${host:-localhost}${port:+:$port}/$db"; fi
 for start in first second; do
-  out=$(MORVANE_DB_PASSWORD=$password MORVANE_USER=ana MORVANE_PASSWORD=tajna QT_QPA_PLATFORM=offscreen \
+  out=$(MORVANE_DB_PASSWORD=$password MORVANE_USER=ana MORVANE_PASSWORD='tajna lozinka' QT_QPA_PLATFORM=offscreen \
         "$app" --database "$db_url" --demo --exit-after-paint 2>&1)
   status=$?
   echo "$out"
