@@ -23,6 +23,17 @@ void showErrorBox(const QString &message, const QString &details)
 
 bool reportPending = false;
 
+bool isAbort(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void SetGeneralErrorHandler(TGeneralErrorHandler handler)
@@ -61,6 +72,8 @@ QString ExceptionMessage(std::exception_ptr error)
 
 void HandleException(std::exception_ptr error) noexcept
 {
+    if (error && isAbort(error))
+        return;
     try {
         const QString message = ExceptionMessage(error);
         // A copy: the handler may install another one while it runs.
@@ -77,6 +90,8 @@ void HandleException(std::exception_ptr error) noexcept
 
 void HandleExceptionLater(std::exception_ptr error) noexcept
 {
+    if (error && isAbort(error))
+        return;
     if (reportPending || !QCoreApplication::instance())
         return;
     try {

@@ -33,7 +33,8 @@ QString ExceptionMessage(std::exception_ptr error);
 // statement; empty for anything else.
 QString ExceptionDetails(std::exception_ptr error);
 
-// Passes the failure to the installed handler. Never throws, whatever the handler does.
+// Passes the failure to the installed handler; an EAbort (the clerk said no) is no failure
+// and is passed nowhere. Never throws, whatever the handler does.
 void HandleException(std::exception_ptr error) noexcept;
 
 // Runs f; anything it throws goes to HandleException.
