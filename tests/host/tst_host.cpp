@@ -101,6 +101,14 @@ class TstHost : public QObject {
         return o;
     }
 
+    // With a demo hotel in the database the program opens.
+    THostOptions demoOptions() const
+    {
+        THostOptions o = options();
+        o.fillDemo = true;
+        return o;
+    }
+
     void addUser(const QString &name, const QString &password)
     {
         THostSecurityModule security(databaseUrl());
@@ -273,9 +281,7 @@ private slots:
     void consoleShowsTheReceptionPageAndPrintsIt()
     {
         scriptedLogin();
-        THostOptions o = options();
-        o.fillDemo = true;
-        THostApplication host(o);
+        THostApplication host(demoOptions());
         QVERIFY(host.Start());
         TConsoleWindow *window = host.Window();
         QWidget *frame = window->ViewerFrame(0);
@@ -422,9 +428,7 @@ private slots:
     {
         QFETCH(QString, where);
         scriptedLogin();
-        THostOptions o = options();
-        o.fillDemo = true;
-        THostApplication host(o);
+        THostApplication host(demoOptions());
         QVERIFY(host.Start());
         TConsoleWindow *window = host.Window();
         window->activateWindow();

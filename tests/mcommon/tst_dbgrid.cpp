@@ -121,6 +121,19 @@ struct GridFixture {
         return grid->hasFocus();
     }
 
+    // A record navigator on the grid's source, under the grid; made when a test first asks.
+    TDBNavigator &navigator()
+    {
+        if (!m_navigator) {
+            m_navigator = new TDBNavigator(&form);
+            m_navigator->SetDataSource(&source);
+            form.layout()->addWidget(m_navigator);
+            m_navigator->show();
+        }
+        return *m_navigator;
+    }
+    void click(TNavigateBtn button) { QTest::mouseClick(navigator().Button(button), Qt::LeftButton); }
+
     TDBGridModel &model() { return *grid->Model(); }
     QModelIndex cell(int row, int column) { return model().index(row, column); }
     QString shown(int row, int column) { return cell(row, column).data().toString(); }
@@ -169,6 +182,8 @@ struct GridFixture {
             return line->text();
         return {};
     }
+private:
+    TDBNavigator *m_navigator = nullptr;
 };
 
 using Step = std::function<void(GridFixture &)>;
@@ -628,8 +643,6 @@ void TestDBGrid::newRowStartsInTheFirstEditableColumn()
     QFETCH(QString, idColumn);
     QFETCH(int, column);
     SHOW_FIXTURE(fx);
-    TDBNavigator navigator(&fx.form);
-    navigator.SetDataSource(&fx.source);
     if (idColumn == "read-only")
         fx.grid->Column(ColId).SetReadOnly(true);
     else if (idColumn == "hidden")
@@ -637,7 +650,7 @@ void TestDBGrid::newRowStartsInTheFirstEditableColumn()
     fx.goTo(how == "Insert" || how == "navigator +" ? 1 : 2, how == "Tab" ? int(ColRoom) : int(ColArrival));
 
     if (how == "navigator +")
-        QTest::mouseClick(navigator.Button(nbInsert), Qt::LeftButton);
+        fx.click(nbInsert);
     else
         GridFixture::key(how == "Insert" ? Qt::Key_Insert : how == "Down" ? Qt::Key_Down : Qt::Key_Tab);
 
@@ -675,17 +688,15 @@ void TestDBGrid::navigatorTakesTheOpenEditorsText()
     QFETCH(QString, state);
     QFETCH(bool, stored);
     SHOW_FIXTURE(fx);
-    TDBNavigator navigator(&fx.form);
-    navigator.SetDataSource(&fx.source);
     fx.goTo(1, ColName);
     if (newRow) {
-        QTest::mouseClick(navigator.Button(nbInsert), Qt::LeftButton); // a new row 1, above Ana
+        fx.click(nbInsert); // a new row 1, above Ana
         fx.goTo(1, ColName);
     }
     fx.type("Vesna");
     QVERIFY(fx.grid->CellEditor());
 
-    QTest::mouseClick(navigator.Button(TNavigateBtn(button)), Qt::LeftButton);
+    fx.click(TNavigateBtn(button));
 
     QCOMPARE(dataSetStateName(fx.guests.State()), state);
     QVERIFY(!fx.grid->CellEditor());
@@ -698,13 +709,11 @@ void TestDBGrid::navigatorTakesTheOpenEditorsText()
 void TestDBGrid::navigatorPostOfRefusedEditorTextKeepsIt()
 {
     SHOW_FIXTURE(fx);
-    TDBNavigator navigator(&fx.form);
-    navigator.SetDataSource(&fx.source);
     fx.goTo(1, ColArrival);
     fx.type("30.02.2024");
 
     expectReport(); // once, by the click
-    QTest::mouseClick(navigator.Button(nbPost), Qt::LeftButton);
+    fx.click(nbPost);
     QCOMPARE(fx.guests.State(), TDataSetState::Edit);
     QVERIFY(fx.grid->CellEditor());
     QCOMPARE(fx.editorText(), QString("30.02.2024"));
@@ -714,7 +723,7 @@ void TestDBGrid::navigatorPostOfRefusedEditorTextKeepsIt()
 
     qobject_cast<QLineEdit *>(fx.grid->CellEditor())->selectAll();
     fx.type("29.02.2024");
-    QTest::mouseClick(navigator.Button(nbPost), Qt::LeftButton);
+    fx.click(nbPost);
     QCOMPARE(fx.guests.State(), TDataSetState::Browse);
     QCOMPARE(fx.valueAt(1, "arrival"), QVariant(QDate(2024, 2, 29)));
 }
@@ -737,11 +746,9 @@ void TestDBGrid::navigatorPostOfAnUntouchedNewRowCancelsIt()
     QFETCH(bool, refused);
     SHOW_FIXTURE(fx);
     fx.guests.FieldByName("name").SetRequired(true);
-    TDBNavigator navigator(&fx.form);
-    navigator.SetDataSource(&fx.source);
     fx.goTo(2, ColRoom);
     if (how == "+")
-        QTest::mouseClick(navigator.Button(nbInsert), Qt::LeftButton);
+        fx.click(nbInsert);
     else
         GridFixture::key(how == "Tab" ? Qt::Key_Tab : Qt::Key_Down);
     QCOMPARE(fx.guests.State(), TDataSetState::Insert);
@@ -749,7 +756,7 @@ void TestDBGrid::navigatorPostOfAnUntouchedNewRowCancelsIt()
 
     if (refused)
         expectReport();
-    QTest::mouseClick(navigator.Button(nbPost), Qt::LeftButton);
+    fx.click(nbPost);
     QCOMPARE(fx.guests.State(), refused ? TDataSetState::Insert : TDataSetState::Browse);
     QCOMPARE(fx.model().rowCount(), refused ? 4 : 3);
     QCOMPARE(fx.guests.RecordCount(), 3);
