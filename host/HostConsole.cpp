@@ -13,7 +13,9 @@
 #include "UserRoles.h"
 #include "TDBGrid.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,10 +129,12 @@ TConsoleWindow::TConsoleWindow(std::shared_ptr<THostConsole> console, QWidget *p
     statusBar()->addPermanentWidget(DatabaseLabel);
     UpdateStatus();
     resize(1280, 760); // the list's eight columns and the search panel side by side
+    qApp->installEventFilter(this);
 }
 
 TConsoleWindow::~TConsoleWindow()
 {
+    qApp->removeEventFilter(this);
     RemovePages();
 }
 
@@ -187,14 +191,21 @@ void TConsoleWindow::showPage(Page &page)
         page.splitter->setSizes({900, 240});
         if (page.viewer)
             if (TActionList *actions = page.viewer->GetActionList())
-                for (TAction *action : actions->Actions())
+                for (TAction *action : actions->Actions()) {
                     page.menu->addAction(action);
+                    // the list's shortcuts work anywhere in the page, the search panel too
+                    page.splitter->addAction(action);
+                }
     }
     if (page.viewer)
         page.viewer->Show();
     if (page.navigator)
         page.navigator->ShowNavigator();
     page.menu->menuAction()->setVisible(!page.menu->isEmpty());
+    // A page shown (after the login, a restore, a switch) has the focus, so its keys work at once.
+    if (QWidget *frame = page.viewer ? page.viewer->GetFrame() : nullptr)
+        if (!page.splitter->isAncestorOf(focusWidget()))
+            frame->setFocus(Qt::OtherFocusReason);
 }
 
 void TConsoleWindow::hidePage(Page &page)
@@ -312,6 +323,31 @@ void TConsoleWindow::ChangePasswordActionExecute()
     form->OnAccept = [security](TPasswordForm &f) { security->ChangePassword(f.OldPasswordE->text(), f.PasswordE->text()); };
     if (ShowModal(form) == mrOk)
         MessageDlg(QString::fromUtf8(_HOST_PASSWORD_CHANGED), mtInformation, mbOK);
+}
+
+bool TConsoleWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::Shortcut) || m_current < 0 || m_current >= m_pages.size())
+        return false;
+    const Page &page = m_pages[m_current];
+    if (type == QEvent::Shortcut) {
+        // While a modal window is open the page's keys do nothing, even where the window
+        // system left the keyboard with the console.
+        auto *action = qobject_cast<QAction *>(watched);
+        return action && QApplication::activeModalWidget() && page.splitter->actions().contains(action);
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !page.splitter->isAncestorOf(widget)) // a modal window is no part of the page
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (QAction *action : page.splitter->actions())
+        if (action->isEnabled() && action->isVisible() && action->shortcuts().contains(pressed)) {
+            event->ignore(); // not the editor's: the shortcut map takes it
+            return true;
+        }
+    return false;
 }
 
 bool TConsoleWindow::event(QEvent *event)

@@ -90,6 +90,9 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // The current page's shortcuts win over a text editor's own keys (Ctrl+Z, Ctrl+Del) while
+    // the focus is inside the page.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Page {

@@ -53,3 +53,9 @@ class EValidationError : public EMError {
 public:
     using EMError::EMError;
 };
+
+// The clerk answered no: what was asked about does not happen, and nothing is reported.
+class EAbort : public EMError {
+public:
+    EAbort() : EMError(QString()) {}
+};

@@ -93,15 +93,16 @@ void installDetailsButtonTexts()
     QCoreApplication::installTranslator(texts);
 }
 
-} // namespace
-
-int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, const QString &details)
+int showMessage(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, const QString &details,
+                int defaultButton)
 {
     if (buttons == 0)
         buttons = mbOK;
+    if (!(buttons & defaultButton))
+        defaultButton = 0;
     SeamState &s = seam();
     if (s.messageAnswer) {
-        const TMessageRequest request{text, type, buttons, helpContext, details};
+        const TMessageRequest request{text, type, buttons, helpContext, details, defaultButton};
         s.messages << request;
         const auto answer = s.messageAnswer; // may replace itself while it runs
         return answer(request);
@@ -143,19 +144,19 @@ int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, in
         {mbCancel, _CMN_UI_CANCEL, QMessageBox::RejectRole, mrCancel},
     };
     QList<std::pair<QAbstractButton *, int>> results;
-    QPushButton *first = nullptr;
+    QPushButton *enterButton = nullptr;
     QPushButton *escape = nullptr;
     for (const Choice &c : choices) {
         if (!(buttons & c.flag))
             continue;
         QPushButton *b = box.addButton(QString::fromUtf8(c.caption), c.role);
         results << std::pair<QAbstractButton *, int>{b, c.result};
-        if (!first)
-            first = b;
+        if (!enterButton || c.flag == defaultButton)
+            enterButton = b;
         if (c.flag == mbCancel || c.flag == mbNo || (c.flag == mbOK && !escape))
             escape = b;
     }
-    box.setDefaultButton(first);
+    box.setDefaultButton(enterButton);
     if (escape)
         box.setEscapeButton(escape);
     ShowModal(&box);
@@ -163,6 +164,18 @@ int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, in
         if (box.clickedButton() == button)
             return result;
     return mrCancel;
+}
+
+} // namespace
+
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, const QString &details)
+{
+    return showMessage(text, type, buttons, helpContext, details, 0);
+}
+
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, TMsgDlgBtn defaultButton)
+{
+    return showMessage(text, type, buttons, helpContext, {}, defaultButton);
 }
 
 // ---------------------------------------------------------------- pickers

@@ -28,6 +28,9 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // folded under a details button (the driver's text of a database error, say).
 int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
                const QString &details = {});
+// As above, with defaultButton (one of buttons) taking Enter instead of the first: a question
+// whose Yes cannot be taken back defaults to No.
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, TMsgDlgBtn defaultButton);
 
 // Modal pickers starting at value (today when it is invalid); true, with value set to the
 // pick, when confirmed. GetDate's pick is a day: as a date-time it is that day at midnight.
@@ -60,6 +63,7 @@ struct TMessageRequest {
     TMsgDlgButtons buttons;
     int helpContext;
     QString details;
+    int defaultButton = 0; // the TMsgDlgBtn Enter takes; 0: the first of buttons
 };
 
 enum class TPickerKind { Date, DateTime };

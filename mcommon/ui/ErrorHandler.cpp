@@ -25,6 +25,17 @@ void showErrorBox(const QString &message, const QString &details)
 
 bool reportPending = false;
 
+bool isAbort(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void SetGeneralErrorHandler(TGeneralErrorHandler handler)
@@ -85,6 +96,8 @@ QString ExceptionLogText(std::exception_ptr error)
 
 void HandleException(std::exception_ptr error) noexcept
 {
+    if (error && isAbort(error))
+        return;
     try {
         bool database = false;
         try {
@@ -116,6 +129,8 @@ void HandleException(std::exception_ptr error) noexcept
 
 void HandleExceptionLater(std::exception_ptr error) noexcept
 {
+    if (error && isAbort(error))
+        return;
     if (reportPending || !QCoreApplication::instance())
         return;
     try {

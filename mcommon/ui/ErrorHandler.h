@@ -37,8 +37,8 @@ QString ExceptionDetails(std::exception_ptr error);
 // The log line of a failure: what a clerk is shown, with no typed value and no statement text.
 QString ExceptionLogText(std::exception_ptr error);
 
-// Logs the failure and passes it to the installed handler. Never throws, whatever the handler
-// does.
+// Logs the failure and passes it to the installed handler; an EAbort (the clerk said no) is
+// no failure: neither logged nor passed on. Never throws, whatever the handler does.
 void HandleException(std::exception_ptr error) noexcept;
 
 // Runs f; anything it throws goes to HandleException.

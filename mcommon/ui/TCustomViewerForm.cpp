@@ -39,6 +39,7 @@ TCustomViewerForm::TCustomViewerForm(QWidget *parent) : QFrame(parent)
     DBG->setObjectName(QStringLiteral("DBG"));
     center->addWidget(DBG);
     layout->addWidget(CenterPanel, 1);
+    setFocusProxy(DBG); // the focus given to the list goes to its grid
 
     DBG->OnDblClick = Guarded([this] { DBGDblClick(); });
     // Unguarded here: the grid guards its painting and stops calling a painter that failed

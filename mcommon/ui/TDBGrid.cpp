@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -196,6 +197,7 @@ TDBGrid::TDBGrid(QWidget *parent)
         applyColumnWidths();
     });
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &TDBGrid::applyColumnWidths);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_newRowArrived = true; });
     connect(m_model, &TDBGridModel::columnWidthChanged, this, &TDBGrid::applyColumnWidth);
     connect(titles, &QHeaderView::sectionResized, this,
             [this](int column, int, int size) { rememberWidth(column, size); });
@@ -212,6 +214,7 @@ TDBGrid::~TDBGrid()
     if (qApp)
         disconnect(qApp, nullptr, this, nullptr);
     m_model->disconnect(this);
+    disconnect(m_stateLink);
     m_delegate->detach();
 }
 
@@ -220,6 +223,9 @@ void TDBGrid::SetDataSource(TDataSource *source)
     if (source != m_model->DataSource())
         CommitEditor();
     m_model->SetDataSource(source);
+    disconnect(m_stateLink);
+    if (source)
+        m_stateLink = connect(source, &TDataSource::stateChanged, this, &TDBGrid::dataSetStateChanged);
 }
 
 TDBGridColumn &TDBGrid::AddColumn(const QString &fieldName, int width, const QString &title)
@@ -352,8 +358,29 @@ void TDBGrid::followCursor(int row)
     if (row < 0)
         return;
     // a reload clears the view's current cell; the column the clerk was in stays
-    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    // a new row is typed from its first cell, whichever column the clerk clicked last
+    const TDataSet *ds = DataSet();
+    if (std::exchange(m_newRowArrived, false) && ds && ds->State() == TDataSetState::Insert)
+        column = firstEditableColumn(row);
     setCurrentQuietly(m_model->index(row, std::clamp(column, 0, std::max(ColumnCount() - 1, 0))));
+}
+
+int TDBGrid::firstEditableColumn(int row) const
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (!isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
+            return c;
+    return 0;
+}
+
+void TDBGrid::dataSetStateChanged()
+{
+    // Posted or cancelled from outside (a navigator's ✗): an editor left open would show text
+    // the row no longer holds.
+    const TDataSet *ds = DataSet();
+    if (m_editor && !m_committing && (!ds || !ds->Editing()))
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -433,6 +460,7 @@ QWidget *TDBGrid::createCellEditor(QWidget *parent, const QModelIndex &index)
         editor = line;
     }
     m_editor = editor;
+    m_editorIndex = index;
     return editor;
 }
 
@@ -487,6 +515,32 @@ void TDBGrid::commitCell(QWidget *editor, const QModelIndex &index)
         m_reportedEditor = editor;
         m_refusedText = text;
     }
+}
+
+void TDBGrid::UpdateRecord()
+{
+    QWidget *editor = m_editor;
+    if (!editor || m_committing) // the grid is writing it itself
+        return;
+    TDataSet *ds = DataSet();
+    const QModelIndex index = m_editorIndex;
+    const TField *field = m_model->FieldOf(index.column());
+    if (ds && ds->Editing() && field && index.isValid() && index.row() == ds->currentPosition()) {
+        const QString text = editorText(editor);
+        if (text != field->Text()) {
+            QScopedValueRollback<bool> committing(m_committing, true);
+            try {
+                m_model->SetCellText(index, text);
+            } catch (...) {
+                // the caller reports it; focus leaving the editor with this text does not again
+                m_reportedEditor = editor;
+                m_refusedText = text;
+                editor->setFocus();
+                throw;
+            }
+        }
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool TDBGrid::editorModified() const
@@ -635,7 +689,7 @@ void TDBGrid::moveByTab(bool forward)
             if (m_model->CursorRow() <= row)
                 return;
             row = m_model->CursorRow();
-            column = 0;
+            column = firstEditableColumn(row);
         }
     } else {
         if (column > 0) {

@@ -3,9 +3,12 @@
 // cursor together, and edits in place. Typing or F2 opens a cell editor and puts the dataset
 // into edit; the editor's text goes to the field when it commits, Enter or leaving the row
 // posts, Esc closes the editor and a second Esc cancels the row, Insert and Down on the last
-// row append. An untouched new row is cancelled when focus leaves the grid.
+// row append. A new row starts in the first editable column; an untouched one is cancelled
+// when focus leaves the grid. Whoever posts the row or moves off it (a navigator, a form's
+// button) first takes the open editor's text into the field, as Tab does.
 
 #include "TDBGridModel.h"
+#include "TDataLinks.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -15,7 +18,7 @@
 class QPainter;
 class TDBGridDelegate;
 
-class TDBGrid : public QTableView {
+class TDBGrid : public QTableView, public TDataLink {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
@@ -55,6 +58,11 @@ public:
     bool CommitEditor();
     // The open cell editor, or null.
     QWidget *CellEditor() const { return m_editor; }
+    // The data link: the open editor is the pending edit. UpdateRecord writes its text to the
+    // field and closes it; a refused text throws and stays in the editor, with the focus.
+    TDataSet *LinkedDataSet() const override { return DataSet(); }
+    bool HasPendingEdit() const override { return m_editor != nullptr; }
+    void UpdateRecord() override;
     // Settles the row before the grid's form closes, so nothing typed goes without the clerk's
     // word: a row nobody typed into is cancelled; a changed row (or text typed into an open
     // editor) asks the host's save question. Yes writes and posts it, No cancels it, Cancel
@@ -93,6 +101,8 @@ private:
     void paintCellHook(QPainter *painter, const QRect &rect, const QModelIndex &index);
 
     void followCursor(int row);
+    int firstEditableColumn(int row) const;
+    void dataSetStateChanged();
     void setCurrentQuietly(const QModelIndex &index);
     void moveDataSetTo(int row);
     void moveByTab(bool forward);
@@ -110,6 +120,9 @@ private:
     TDBGridModel *m_model;
     TDBGridDelegate *m_delegate;
     QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex; // the cell m_editor edits
+    QMetaObject::Connection m_stateLink;
+    bool m_newRowArrived = false; // a row was inserted: the cursor that follows starts it
     QPointer<QWidget> m_refusedEditor; // its text was refused: closing it keeps it open
     QPointer<QWidget> m_reportedEditor; // the editor whose text was last refused, and that text:
     QString m_refusedText;              // focus leaving it does not report the same text again

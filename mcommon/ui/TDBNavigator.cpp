@@ -113,8 +113,10 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         ds->Delete();
         break;
     case nbPost:
+        // Takes the typed text of the bound controls first; a new row nobody typed into holds
+        // nothing to store and is cancelled instead of refused for its missing values.
         if (ds->Editing())
-            ds->Post(); // takes the typed text of the bound edits first
+            ds->CheckBrowseMode();
         break;
     case nbCancel:
         ds->Cancel();

@@ -2,8 +2,9 @@
 // Buttons that move through a data source and edit it: first, prior, next, last, insert,
 // delete, post, cancel. Each is enabled only where it does something: moving back not on the
 // first row, forward not on the last, insert and delete while browsing an open dataset (delete
-// with a row), post and cancel while editing or inserting. Delete does not ask. Moving and
-// posting write the bound edits' typed text first (FlushEdits).
+// with a row), post and cancel while editing or inserting. Delete asks nothing itself: the
+// dataset's before-delete handler may. Moving and posting write the bound controls' typed text
+// first (FlushEdits); posting a row nobody changed cancels it.
 
 #include "TDataSource.h"
 

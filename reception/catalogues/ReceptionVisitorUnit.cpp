@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -160,29 +161,35 @@ void TReceptionVisitorForm::PrintButtonClick()
 
 void TReceptionVisitorForm::SearchButtonClick()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     TDataSet &visitors = *ReceptionDM->ReceptionVisitorZQ;
-    visitors.DisableControls();
-    // A failing locate still gives back the cursor and the grid.
-    struct Restore {
-        TDataSet &visitors;
-        ~Restore()
-        {
+    bool found = true;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        visitors.DisableControls();
+        // A failing locate still gives back the cursor and the grid.
+        const auto restore = qScopeGuard([&] {
             visitors.EnableControls();
             QGuiApplication::restoreOverrideCursor();
-        }
-    } restore{visitors};
+        });
 
-    visitors.First();
-    const QString first = FirstNameE->text();
-    const QString last = LastNameE->text();
-    const QString code = PersonalCodeE->text();
-    if (first.isEmpty() && last.isEmpty() && code.isEmpty())
-        return;
-    if (!visitors.Locate(QStringLiteral("firstname;lastname;personalcode"),
-                         {withoutPercent(first), withoutPercent(last), withoutPercent(code)},
-                         loCaseInsensitive | loPartialKey))
+        visitors.CheckBrowseMode(); // a row still being typed is stored first, or refused here
+        const int shown = visitors.RecNo();
         visitors.First();
+        const QString first = FirstNameE->text();
+        const QString last = LastNameE->text();
+        const QString code = PersonalCodeE->text();
+        if (first.isEmpty() && last.isEmpty() && code.isEmpty())
+            return;
+        found = visitors.Locate(QStringLiteral("firstname;lastname;personalcode"),
+                                {withoutPercent(first), withoutPercent(last), withoutPercent(code)},
+                                loCaseInsensitive | loPartialKey);
+        // Nobody matches: the grid stays on the visitor it showed, so Enter in the picker
+        // takes the guest the clerk saw, not whoever happens to come first.
+        if (!found && shown > 0)
+            visitors.SetRecNo(shown);
+    }
+    if (!found)
+        MessageDlg(QString::fromUtf8(_VISITOR_NOT_FOUND), mtInformation, mbOK);
 }
 
 bool GetVisitor(qint32 &visitorKey, QString &visitorName)

@@ -3,11 +3,13 @@
 #include "Clock.h"
 #include "CommonFunctions.h"
 #include "CommonStrings.h"
+#include "Dialogs.h"
 #include "Formatting.h"
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
 #include "snapin/ReceptionRegistration.h"
 #include "UserRoles.h"
+#include "snapin/ReceptionResourceString.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TField.h"
@@ -157,9 +159,8 @@ TReceptionDM::TReceptionDM(QObject *owner) : TCustomDM(owner)
 
     // handlers
     auto commonBeforePost = [this](TDataSet &ds) { CommonBeforePost(ds); };
-    auto commonBeforeDelete = [this](TDataSet &ds) { CommonBeforeDelete(ds); };
     ReceptionDocumentZQ->BeforePost = commonBeforePost;
-    ReceptionDocumentZQ->BeforeDelete = commonBeforeDelete;
+    ReceptionDocumentZQ->BeforeDelete = [this](TDataSet &ds) { ReceptionBeforeDelete(ds); };
     ReceptionDocumentZQ->OnNewRecord = [this](TDataSet &ds) { ReceptionDocumentZQNewRecord(ds); };
     ReceptionDocumentZQreceptiondocumenttype->SetOnGetText(
         [this](TField &f, QString &text, bool display) { ReceptionDocumentZQreceptiondocumenttypeGetText(f, text, display); });
@@ -169,7 +170,10 @@ TReceptionDM::TReceptionDM(QObject *owner) : TCustomDM(owner)
         RequireRole(GlobalConsole.get(), TUserRole::Manager);
         CommonBeforeDelete(ds);
     };
-    ReceptionRoomZQ->BeforeDelete = catalogueBeforeDelete;
+    ReceptionRoomZQ->BeforeDelete = [this](TDataSet &ds) {
+        RequireRole(GlobalConsole.get(), TUserRole::Manager);
+        ReceptionBeforeDelete(ds);
+    };
     ReceptionRoomAttributeZQ->BeforeDelete = catalogueBeforeDelete;
     ReceptionRoomPriceZQ->BeforeDelete = catalogueBeforeDelete;
     ReceptionVisitorZQ->BeforeDelete = catalogueBeforeDelete;
@@ -255,6 +259,28 @@ void TReceptionDM::ReceptionDocumentZQreceptiondocumenttypeGetText(TField &sende
 void TReceptionDM::ReceptionRoomAttributeZQBeforePost(TDataSet &)
 {
     ReceptionRoomAttributeZQreceptionroomid->SetValue(ReceptionRoomZQreceptionroomid->AsInteger());
+}
+
+void TReceptionDM::ReceptionBeforeDelete(TDataSet &dataSet)
+{
+    CommonBeforeDelete(dataSet);
+    if (MessageDlg(DeleteQuestion(dataSet), mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes)
+        throw EAbort();
+}
+
+QString TReceptionDM::DeleteQuestion(const TDataSet &dataSet) const
+{
+    QString question;
+    if (&dataSet == ReceptionRoomZQ) {
+        question = QString::fromUtf8(_ROOM_DELETE).arg(ReceptionRoomZQnumber->AsString());
+    } else {
+        const QString type = ReceptionDocumentZQreceptiondocumenttype->AsString();
+        const char *text = type == QLatin1String("R") ? _RECEPTION_DELETE_RESERVATION
+            : type == QLatin1String("A")              ? _RECEPTION_DELETE_ACCOMMODATION
+                                                      : _RECEPTION_DELETE_DOCUMENT;
+        question = QString::fromUtf8(text).arg(ReceptionDocumentZQnumber->AsString());
+    }
+    return question.replace(QStringLiteral(" ?"), QStringLiteral("?")); // a row without a number
 }
 
 QString TReceptionDM::ReceptionChangeSQLCondition(const QString &condition) const

@@ -101,6 +101,12 @@ public:
     void ReceptionDocumentZQNewRecord(TDataSet &dataSet);
     void ReceptionDocumentZQreceptiondocumenttypeGetText(TField &sender, QString &text, bool displayText);
     void ReceptionRoomAttributeZQBeforePost(TDataSet &dataSet);
+    // Before-delete handler of the documents and the rooms, whoever deletes (the list, a
+    // navigator): CommonBeforeDelete, then "Izbrisati …?" naming the row, with No the default;
+    // No stops the delete (EAbort) and leaves everything as it was.
+    void ReceptionBeforeDelete(TDataSet &dataSet);
+    // The question asked before the current document or room is deleted.
+    QString DeleteQuestion(const TDataSet &dataSet) const;
 
     // --- operations
     QString ReceptionChangeSQLCondition(const QString &condition) const;

@@ -15,6 +15,7 @@
 #include "TActionList.h"
 #include "TDBGrid.h"
 #include "TDataSet.h"
+#include "TValueListEditor.h"
 #include "TestDatabase.h"
 #include "UiTestMain.h"
 #include "UiTestSupport.h"
@@ -39,6 +40,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -196,6 +198,14 @@ class TstHost : public QObject {
     {
         THostOptions o;
         o.moduleFolders = {packageDir()};
+        return o;
+    }
+
+    // With a demo hotel in the database the program opens.
+    THostOptions demoOptions() const
+    {
+        THostOptions o = options();
+        o.fillDemo = true;
         return o;
     }
 
@@ -376,9 +386,7 @@ private slots:
     void consoleShowsTheReceptionPageAndPrintsIt()
     {
         scriptedLogin();
-        THostOptions o = options();
-        o.fillDemo = true;
-        THostApplication host(o);
+        THostApplication host(demoOptions());
         QVERIFY(host.Start());
         TConsoleWindow *window = host.Window();
         QWidget *frame = window->ViewerFrame(0);
@@ -676,6 +684,97 @@ private slots:
         QCOMPARE(db.scalar("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ?", {stored.value(0)})
                      .toLongLong(),
                  room);
+    }
+
+    void listShortcutsWorkAnywhereInThePage_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("right after the login") << "login";
+        QTest::newRow("the search panel") << "panel";
+        QTest::newRow("a search value being typed") << "value";
+    }
+    // The list's keys, pressed where the focus is: first as the login leaves it, then in the
+    // search panel, then in its text editor, whose own Ctrl+Z and Ctrl+Del give way. Each runs
+    // its action once; inside a window one of them opened, none runs.
+    void listShortcutsWorkAnywhereInThePage()
+    {
+        QFETCH(QString, where);
+        scriptedLogin();
+        THostApplication host(demoOptions());
+        QVERIFY(host.Start());
+        TConsoleWindow *window = host.Window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *page = window->PagesSW->currentWidget();
+        QVERIFY2(page->isAncestorOf(QApplication::focusWidget()), "the login leaves the focus in the page");
+        QCOMPARE(QApplication::focusWidget(), window->ViewerFrame(0)->findChild<TDBGrid *>("DBG"));
+        auto *panel = page->findChild<TValueListEditor *>("SearchVLE");
+        QVERIFY(panel);
+
+        const QStringList names{"TodayAction", "ThisWeekAction", "RoomAction", "ReceptionOptions", "CustomEdit",
+                                "CustomDelete", "CustomAdd"};
+        QHash<QString, int> runs;
+        for (const QString &name : names) {
+            auto *action = window->ViewerFrame(0)->findChild<TAction *>(name);
+            QVERIFY2(action, qPrintable(name));
+            QObject::connect(action, &QAction::triggered, action, [&runs, name] { ++runs[name]; });
+        }
+        QStringList opened;
+        int runsInsideAWindow = 0;
+        TDialogSeam::SetMessageAnswer([](const TMessageRequest &r) { return r.type == mtConfirmation ? int(mrNo) : int(mrOk); });
+        int depth = 0; // a window opened from inside one would be a fault: it is closed at once
+        TDialogSeam::SetModalHook([&](QDialog *dialog) {
+            opened << dialog->metaObject()->className();
+            if (++depth == 1) {
+                const int before = runs.value("TodayAction") + runs.value("RoomAction");
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+                runsInsideAWindow += runs.value("TodayAction") + runs.value("RoomAction") - before;
+            }
+            --depth;
+            dialog->reject();
+        });
+        const auto focusThere = [&] {
+            // the console is active again once a window it opened has closed
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            if (where == "panel") {
+                panel->setFocus();
+            } else if (where == "value") {
+                panel->setFocus();
+                panel->SetRow(panel->FindRow("number"));
+                if (!panel->EditorOpen())
+                    panel->edit(panel->currentIndex());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+                QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+            }
+            QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+        };
+        const struct {
+            const char *action;
+            QKeyCombination keys;
+        } presses[] = {
+            {"TodayAction", Qt::CTRL | Qt::Key_D},     {"ThisWeekAction", Qt::CTRL | Qt::Key_N},
+            {"RoomAction", Qt::CTRL | Qt::Key_Z},      {"ReceptionOptions", Qt::CTRL | Qt::Key_O},
+            {"CustomEdit", Qt::CTRL | Qt::Key_Return}, {"CustomDelete", Qt::CTRL | Qt::Key_Delete},
+            {"CustomAdd", Qt::CTRL | Qt::Key_Insert}, // last: its menu pops up over the page
+        };
+        for (const auto &press : presses) {
+            focusThere();
+            QTest::keyClick(QApplication::focusWidget(), press.keys.key(), press.keys.keyboardModifiers());
+            QVERIFY2(runs.value(press.action) == 1, press.action);
+        }
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+
+        int total = 0;
+        for (const QString &name : names)
+            total += runs.value(name);
+        QCOMPARE(total, int(std::size(presses)));
+        QCOMPARE(opened, (QStringList{"TReceptionRoomForm", "TOptionsForm", "TReceptionDetailForm"}));
+        QCOMPARE(runsInsideAWindow, 0);
+        QCOMPARE(messageTexts().size(), 1); // "Izbrisati …?", answered Ne
+        QVERIFY(messageTexts().first().startsWith("Izbrisati "));
     }
 
     void exitFinalizesThePackage()

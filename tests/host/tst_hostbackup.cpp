@@ -4,6 +4,7 @@
 #include "DatabaseBackup.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
+#include "TActionList.h"
 #include "TDatabaseBackupForm.h"
 #include "TZConnection.h"
 #include "UiTestMain.h"
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +95,18 @@ void TestHostBackup::backupThenRestoreFromTheMenu()
     QCOMPARE(host.Window()->PageCount(), 1);
     QVERIFY(host.Window()->ViewerFrame(0));
     QCOMPARE(host.Window()->SnapinLV->count(), 1);
+    // The page made anew has the focus, so the list's keys work at once.
+    TConsoleWindow *window = host.Window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(window->PagesSW->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    auto *today = window->ViewerFrame(0)->findChild<TAction *>(QStringLiteral("TodayAction"));
+    QVERIFY(today);
+    int todayRuns = 0;
+    QObject::connect(today, &QAction::triggered, today, [&todayRuns] { ++todayRuns; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(todayRuns, 1);
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QCOMPARE(QDir(m_home.filePath(QStringLiteral("data"))).entryList({QStringLiteral("reception-zamenjena-*.db")}).size(), 1);
     host.Shutdown();
 }

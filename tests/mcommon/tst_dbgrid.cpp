@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "TClientDataSet.h"
 #include "TDBGrid.h"
+#include "TDBNavigator.h"
 #include "TDataSource.h"
 #include "TZQuery.h"
 #include "TestDatabase.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -119,6 +121,19 @@ struct GridFixture {
         return grid->hasFocus();
     }
 
+    // A record navigator on the grid's source, under the grid; made when a test first asks.
+    TDBNavigator &navigator()
+    {
+        if (!m_navigator) {
+            m_navigator = new TDBNavigator(&form);
+            m_navigator->SetDataSource(&source);
+            form.layout()->addWidget(m_navigator);
+            m_navigator->show();
+        }
+        return *m_navigator;
+    }
+    void click(TNavigateBtn button) { QTest::mouseClick(navigator().Button(button), Qt::LeftButton); }
+
     TDBGridModel &model() { return *grid->Model(); }
     QModelIndex cell(int row, int column) { return model().index(row, column); }
     QString shown(int row, int column) { return cell(row, column).data().toString(); }
@@ -167,6 +182,8 @@ struct GridFixture {
             return line->text();
         return {};
     }
+private:
+    TDBNavigator *m_navigator = nullptr;
 };
 
 using Step = std::function<void(GridFixture &)>;
@@ -204,6 +221,13 @@ private slots:
     void keysThatAppend();
     void untouchedNewRowIsCancelledWhenFocusLeaves_data();
     void untouchedNewRowIsCancelledWhenFocusLeaves();
+    void newRowStartsInTheFirstEditableColumn_data();
+    void newRowStartsInTheFirstEditableColumn();
+    void navigatorTakesTheOpenEditorsText_data();
+    void navigatorTakesTheOpenEditorsText();
+    void navigatorPostOfRefusedEditorTextKeepsIt();
+    void navigatorPostOfAnUntouchedNewRowCancelsIt_data();
+    void navigatorPostOfAnUntouchedNewRowCancelsIt();
     void refusedTextKeepsItsEditorAndTheRow_data();
     void refusedTextKeepsItsEditorAndTheRow();
     void readOnlyRefusesEditing_data();
@@ -498,9 +522,11 @@ void TestDBGrid::escClosesTheEditorThenCancelsTheRow()
     QFETCH(bool, newRow);
     SHOW_FIXTURE(fx);
     fx.goTo(1, ColName);
-    if (newRow)
-        GridFixture::key(Qt::Key_Insert);
     const int row = newRow ? 3 : 1;
+    if (newRow) {
+        GridFixture::key(Qt::Key_Insert);
+        fx.goTo(row, ColName);
+    }
     fx.type("Zzz");
     GridFixture::key(Qt::Key_Tab); // the name is written to the row
     fx.type("1");                  // and the date is being typed
@@ -578,7 +604,7 @@ void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves()
     fx.goTo(1, ColName);
     GridFixture::key(Qt::Key_Insert);
     QCOMPARE(fx.guests.State(), TDataSetState::Insert);
-    QCOMPARE(fx.current(), qMakePair(3, int(ColName)));
+    fx.goTo(3, ColName);
     if (editorOpened)
         GridFixture::key(Qt::Key_F2);
     fx.type(typed);
@@ -597,6 +623,143 @@ void TestDBGrid::untouchedNewRowIsCancelledWhenFocusLeaves()
     QCOMPARE(fx.model().rowCount(), stillPending ? 4 : 3);
     if (!typed.isEmpty())
         QCOMPARE(fx.valueAt(3, "name").toString(), typed);
+}
+
+void TestDBGrid::newRowStartsInTheFirstEditableColumn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("idColumn"); // "", "read-only" or "hidden"
+    QTest::addColumn<int>("column");
+    for (const char *how : {"Insert", "Down", "Tab", "navigator +"}) {
+        QTest::addRow("%s", how) << how << "" << int(ColId);
+        QTest::addRow("%s, the first column read-only", how) << how << "read-only" << int(ColName);
+        QTest::addRow("%s, the first column hidden", how) << how << "hidden" << int(ColName);
+    }
+}
+
+void TestDBGrid::newRowStartsInTheFirstEditableColumn()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, idColumn);
+    QFETCH(int, column);
+    SHOW_FIXTURE(fx);
+    if (idColumn == "read-only")
+        fx.grid->Column(ColId).SetReadOnly(true);
+    else if (idColumn == "hidden")
+        fx.grid->setColumnHidden(ColId, true);
+    fx.goTo(how == "Insert" || how == "navigator +" ? 1 : 2, how == "Tab" ? int(ColRoom) : int(ColArrival));
+
+    if (how == "navigator +")
+        fx.click(nbInsert);
+    else
+        GridFixture::key(how == "Insert" ? Qt::Key_Insert : how == "Down" ? Qt::Key_Down : Qt::Key_Tab);
+
+    QCOMPARE(fx.guests.State(), TDataSetState::Insert);
+    const int row = fx.guests.currentPosition();
+    QCOMPARE(fx.current(), qMakePair(row, column));
+    fx.type("7");
+    QVERIFY(fx.grid->CellEditor());
+    QCOMPARE(fx.editorText(), QString("7"));
+    // the new row goes on in the column the clerk moves to, not back to the first
+    GridFixture::key(Qt::Key_Tab);
+    QCOMPARE(fx.current(), qMakePair(row, column + 1));
+}
+
+void TestDBGrid::navigatorTakesTheOpenEditorsText_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("newRow");
+    QTest::addColumn<QString>("state"); // after the click
+    QTest::addColumn<bool>("stored");   // the typed name is in the row
+    QTest::newRow("✓ on a changed row") << int(nbPost) << false << "browse" << true;
+    QTest::newRow("✓ on a new row") << int(nbPost) << true << "browse" << true;
+    QTest::newRow("▶ leaves the changed row") << int(nbNext) << false << "browse" << true;
+    QTest::newRow("◀ leaves the new row") << int(nbPrior) << true << "browse" << true;
+    QTest::newRow("✗ drops the row with the editor") << int(nbCancel) << false << "browse" << false;
+    QTest::newRow("✗ drops the new row with the editor") << int(nbCancel) << true << "browse" << false;
+}
+
+// The clerk types into a cell and clicks a navigator button without leaving it: whatever the
+// button decides, it decides on the text as typed, exactly as if Tab had come first.
+void TestDBGrid::navigatorTakesTheOpenEditorsText()
+{
+    QFETCH(int, button);
+    QFETCH(bool, newRow);
+    QFETCH(QString, state);
+    QFETCH(bool, stored);
+    SHOW_FIXTURE(fx);
+    fx.goTo(1, ColName);
+    if (newRow) {
+        fx.click(nbInsert); // a new row 1, above Ana
+        fx.goTo(1, ColName);
+    }
+    fx.type("Vesna");
+    QVERIFY(fx.grid->CellEditor());
+
+    fx.click(TNavigateBtn(button));
+
+    QCOMPARE(dataSetStateName(fx.guests.State()), state);
+    QVERIFY(!fx.grid->CellEditor());
+    QVERIFY(fx.grid->hasFocus());
+    QCOMPARE(fx.guests.RecordCount(), newRow && stored ? 4 : 3);
+    QCOMPARE(fx.valueAt(1, "name").toString(), stored ? QString("Vesna") : QString("Ana"));
+    QCOMPARE(fx.shown(1, ColName), fx.valueAt(1, "name").toString());
+}
+
+void TestDBGrid::navigatorPostOfRefusedEditorTextKeepsIt()
+{
+    SHOW_FIXTURE(fx);
+    fx.goTo(1, ColArrival);
+    fx.type("30.02.2024");
+
+    expectReport(); // once, by the click
+    fx.click(nbPost);
+    QCOMPARE(fx.guests.State(), TDataSetState::Edit);
+    QVERIFY(fx.grid->CellEditor());
+    QCOMPARE(fx.editorText(), QString("30.02.2024"));
+    QCOMPARE(QApplication::focusWidget(), fx.grid->CellEditor());
+    fx.other->setFocus(); // the same text leaving its editor: no second report
+    QCOMPARE(fx.valueAt(1, "arrival"), QVariant(QDate(2024, 3, 2)));
+
+    qobject_cast<QLineEdit *>(fx.grid->CellEditor())->selectAll();
+    fx.type("29.02.2024");
+    fx.click(nbPost);
+    QCOMPARE(fx.guests.State(), TDataSetState::Browse);
+    QCOMPARE(fx.valueAt(1, "arrival"), QVariant(QDate(2024, 2, 29)));
+}
+
+void TestDBGrid::navigatorPostOfAnUntouchedNewRowCancelsIt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed"); // into the id of the new row
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("appended by Tab past the last cell") << "Tab" << "" << false;
+    QTest::newRow("appended by Down") << "Down" << "" << false;
+    QTest::newRow("started by +") << "+" << "" << false;
+    QTest::newRow("typed into, a required value missing") << "Tab" << "4" << true;
+}
+
+void TestDBGrid::navigatorPostOfAnUntouchedNewRowCancelsIt()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    SHOW_FIXTURE(fx);
+    fx.guests.FieldByName("name").SetRequired(true);
+    fx.goTo(2, ColRoom);
+    if (how == "+")
+        fx.click(nbInsert);
+    else
+        GridFixture::key(how == "Tab" ? Qt::Key_Tab : Qt::Key_Down);
+    QCOMPARE(fx.guests.State(), TDataSetState::Insert);
+    fx.type(typed);
+
+    if (refused)
+        expectReport();
+    fx.click(nbPost);
+    QCOMPARE(fx.guests.State(), refused ? TDataSetState::Insert : TDataSetState::Browse);
+    QCOMPARE(fx.model().rowCount(), refused ? 4 : 3);
+    QCOMPARE(fx.guests.RecordCount(), 3);
 }
 
 void TestDBGrid::refusedTextKeepsItsEditorAndTheRow_data()

@@ -46,7 +46,7 @@ QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
     return nullptr;
 }
 
-enum class Close { ClickText, Escape, CloseBox, Accept, Reject, DoneNo };
+enum class Close { ClickText, Escape, Enter, CloseBox, Accept, Reject, DoneNo };
 
 } // namespace
 
@@ -78,9 +78,15 @@ void TestDialogs::messageBoxesAnsweredWithoutAWindow()
 
     QCOMPARE(MessageDlg(QStringLiteral("Sačuvati izmene?"), mtConfirmation, mbYes | mbNo | mbCancel), int(mrNo));
     QCOMPARE(MessageDlg(QStringLiteral("Obrisati sobu 101?"), mtWarning, mbYes | mbNo, 17), int(mrYes));
+    answers << mrNo << mrNo;
+    MessageDlg(QStringLiteral("Izbrisati sobu 101?"), mtConfirmation, mbYes | mbNo, 0, mbNo);
+    MessageDlg(QStringLiteral("Izbrisati sobu 102?"), mtConfirmation, mbYes | mbNo, 0, mbCancel); // not offered
 
     const QList<TMessageRequest> asked = TDialogSeam::Messages();
-    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(asked[0].defaultButton, 0);
+    QCOMPARE(asked[2].defaultButton, int(mbNo));
+    QCOMPARE(asked[3].defaultButton, 0);
     QCOMPARE(asked[0].text, QStringLiteral("Sačuvati izmene?"));
     QCOMPARE(asked[0].type, mtConfirmation);
     QCOMPARE(asked[0].buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
@@ -91,26 +97,31 @@ void TestDialogs::messageBoxesAnsweredWithoutAWindow()
 void TestDialogs::realMessageBoxDrivenFromItsLoop_data()
 {
     QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton"); // 0: none asked for
     QTest::addColumn<Close>("close");
     QTest::addColumn<QString>("click");
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<int>("result");
     const QStringList yesNoCancel{QStringLiteral("Da"), QStringLiteral("Ne"), QStringLiteral("Otkaži")};
     const int all = mbYes | mbNo | mbCancel;
-    QTest::newRow("Da") << all << Close::ClickText << QStringLiteral("Da") << yesNoCancel << int(mrYes);
-    QTest::newRow("Ne") << all << Close::ClickText << QStringLiteral("Ne") << yesNoCancel << int(mrNo);
-    QTest::newRow("U redu") << (mbOK | mbCancel) << Close::ClickText << QStringLiteral("U redu")
+    const QStringList yesNo{QStringLiteral("Da"), QStringLiteral("Ne")};
+    QTest::newRow("Da") << all << 0 << Close::ClickText << QStringLiteral("Da") << yesNoCancel << int(mrYes);
+    QTest::newRow("Ne") << all << 0 << Close::ClickText << QStringLiteral("Ne") << yesNoCancel << int(mrNo);
+    QTest::newRow("U redu") << (mbOK | mbCancel) << 0 << Close::ClickText << QStringLiteral("U redu")
                             << QStringList{QStringLiteral("U redu"), QStringLiteral("Otkaži")} << int(mrOk);
-    QTest::newRow("Esc is Otkaži") << all << Close::Escape << QString() << yesNoCancel << int(mrCancel);
-    QTest::newRow("Esc without Otkaži is Ne") << (mbYes | mbNo) << Close::Escape << QString()
-                                              << QStringList{QStringLiteral("Da"), QStringLiteral("Ne")} << int(mrNo);
-    QTest::newRow("close box") << (mbOK | mbCancel) << Close::CloseBox << QString()
+    QTest::newRow("Esc is Otkaži") << all << 0 << Close::Escape << QString() << yesNoCancel << int(mrCancel);
+    QTest::newRow("Esc without Otkaži is Ne") << (mbYes | mbNo) << 0 << Close::Escape << QString() << yesNo << int(mrNo);
+    QTest::newRow("close box") << (mbOK | mbCancel) << 0 << Close::CloseBox << QString()
                                << QStringList{QStringLiteral("U redu"), QStringLiteral("Otkaži")} << int(mrCancel);
+    QTest::newRow("Enter is the first, Da") << (mbYes | mbNo) << 0 << Close::Enter << QString() << yesNo << int(mrYes);
+    QTest::newRow("Enter is the default asked for, Ne") << (mbYes | mbNo) << int(mbNo) << Close::Enter << QString() << yesNo
+                                                        << int(mrNo);
 }
 
 void TestDialogs::realMessageBoxDrivenFromItsLoop()
 {
     QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
     QFETCH(Close, close);
     QFETCH(QString, click);
     QFETCH(QStringList, captions);
@@ -133,13 +144,19 @@ void TestDialogs::realMessageBoxDrivenFromItsLoop()
         case Close::Escape:
             QTest::keyClick(box, Qt::Key_Escape);
             break;
+        case Close::Enter:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
         default:
             clickCloseBox(box);
             break;
         }
     });
 
-    QCOMPARE(MessageDlg(QStringLiteral("Sačuvati izmene?"), mtConfirmation, buttons), result);
+    const int answer = defaultButton ? MessageDlg(QStringLiteral("Sačuvati izmene?"), mtConfirmation, buttons, 0,
+                                                  TMsgDlgBtn(defaultButton))
+                                     : MessageDlg(QStringLiteral("Sačuvati izmene?"), mtConfirmation, buttons);
+    QCOMPARE(answer, result);
 
     QCOMPARE(hookRuns, 1);
     shownCaptions.sort();

@@ -66,6 +66,8 @@ private slots:
     void statementAndDriverTextForTheLog_data();
     void statementAndDriverTextForTheLog();
     void deferredGuardReportsOnceFromTheEventLoop();
+    void abortIsReportedNowhere_data();
+    void abortIsReportedNowhere();
 };
 
 void TestErrorHandler::exceptionInAClickedSlotIsOneHandlerCall_data()
@@ -244,6 +246,38 @@ void TestErrorHandler::deferredGuardReportsOnceFromTheEventLoop()
 
     GuardDeferred([] { throw EMError(QStringLiteral("opet")); });
     QTRY_COMPARE(errors.messages.size(), 2); // a later failure is reported again
+}
+
+void TestErrorHandler::abortIsReportedNowhere_data()
+{
+    QTest::addColumn<bool>("handlerInstalled"); // without one, a box on this headless run would stop it
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("the error box") << false << false;
+    QTest::newRow("an installed handler") << true << false;
+    QTest::newRow("an installed handler, deferred") << true << true;
+}
+
+// The clerk said no (EAbort): the click ends there, with nothing to report.
+void TestErrorHandler::abortIsReportedNowhere()
+{
+    QFETCH(bool, handlerInstalled);
+    QFETCH(bool, deferred);
+    QStringList messages;
+    if (handlerInstalled)
+        SetGeneralErrorHandler([&messages](const QString &message) { messages << message; });
+    QPushButton button;
+    int after = 0;
+    if (deferred)
+        QObject::connect(&button, &QPushButton::clicked, &button, [] { GuardDeferred([] { throw EAbort(); }); });
+    else
+        GuardedConnect(&button, &QPushButton::clicked, &button, [] { throw EAbort(); });
+    QObject::connect(&button, &QPushButton::clicked, &button, [&after] { ++after; });
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(after, 1);
+    QCOMPARE(messages, QStringList{});
 }
 
 QTEST_MAIN(TestErrorHandler)

@@ -148,7 +148,8 @@ private slots:
     void nothingHappensOnAClosedOrEmptyList_data();
     void nothingHappensOnAClosedOrEmptyList();
     void editAndDoubleClickOpenTheEditorOnTheRow();
-    void deleteRemovesTheCurrentDocumentOnly();
+    void deleteAsksNamingTheDocument_data();
+    void deleteAsksNamingTheDocument();
     void editorIsFreedWhenItCloses();
     void failuresReachTheClerkAndLeaveNoHalfRow_data();
     void failuresReachTheClerkAndLeaveNoHalfRow();
@@ -495,35 +496,69 @@ void TestViewer::editAndDoubleClickOpenTheEditorOnTheRow()
     QCOMPARE(opened.seen[0].type, QString("R"));
 }
 
-void TestViewer::deleteRemovesTheCurrentDocumentOnly()
+void TestViewer::deleteAsksNamingTheDocument_data()
 {
+    QTest::addColumn<QString>("type"); // of the document deleted; the other type's 9 stays
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("a stay, Ctrl+Del, Da") << "A" << "Ctrl+Del" << int(mrYes) << "Izbrisati smeštaj 9?";
+    QTest::newRow("a stay, Ctrl+Del, Ne") << "A" << "Ctrl+Del" << int(mrNo) << "Izbrisati smeštaj 9?";
+    QTest::newRow("a reservation, Izbriši, Da") << "R" << "button" << int(mrYes) << "Izbrisati rezervaciju 9?";
+    QTest::newRow("a reservation, Izbriši, box closed") << "R" << "button" << int(mrCancel) << "Izbrisati rezervaciju 9?";
+}
+
+// One key no longer deletes a booking: the data module asks, naming it, and only Da deletes
+// it with its rooms; anything else leaves the list, the row and the database as they were.
+void TestViewer::deleteAsksNamingTheDocument()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
     OPEN_TEST_DATABASE(db);
     ReceptionFixture fx(db.connection());
     addWeek(fx);
     const qint64 room = fx.addRoom("101");
-    const qint64 kept = fx.addDocument("R", "9", at("2026-12-16 15:00:00"), at("2026-12-17 10:00:00"), {room});
-    const qint64 gone = fx.addDocument("A", "9", at("2026-12-16 16:00:00"), at("2026-12-17 10:00:00"), {room});
+    const qint64 reservation = fx.addDocument("R", "9", at("2026-12-16 15:00:00"), at("2026-12-17 10:00:00"), {room});
+    const qint64 stay = fx.addDocument("A", "9", at("2026-12-16 16:00:00"), at("2026-12-17 10:00:00"), {room});
+    const qint64 gone = type == "A" ? stay : reservation;
+    const qint64 kept = type == "A" ? reservation : stay;
     SeamScope seam;
     ErrorCollector errors;
     TReceptionDM &dm = fx.dm();
     TReceptionViewerForm list;
     ClockScope clock(at("2026-12-16 12:00:00"));
     list.TodayAction->trigger();
+    const QStringList before = listed(dm);
     QVERIFY(dm.ReceptionDocumentZQ->Locate(QStringLiteral("receptiondocumentid"), gone));
     QVERIFY(showActive(list));
     list.DBG->setFocus();
     OpenedForms opened(dm);
+    TDialogSeam::SetMessageAnswer(answer);
 
-    QTest::keyClick(list.DBG, Qt::Key_Delete, Qt::ControlModifier);
+    if (how == "Ctrl+Del")
+        QTest::keyClick(list.DBG, Qt::Key_Delete, Qt::ControlModifier);
+    else
+        QTest::mouseClick(list.ActionTB->widgetForAction(list.CustomDelete), Qt::LeftButton);
 
     QCOMPARE(errors.messages, QStringList{});
-    QCOMPARE(opened.classes(), QStringList{}); // the list asks nothing
-    QCOMPARE(TDialogSeam::Messages().size(), 0);
-    QCOMPARE(listed(dm), (QStringList{"R 2", "R 3", "R 9"}));
-    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 9);
-    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumentid = ?", {gone}).toInt(), 0);
+    QCOMPARE(opened.classes(), QStringList{});
+    QCOMPARE(TDialogSeam::Messages().size(), 1);
+    const TMessageRequest asked = TDialogSeam::Messages().first();
+    QCOMPARE(asked.text, question);
+    QCOMPARE(asked.type, mtConfirmation);
+    QCOMPARE(asked.buttons, TMsgDlgButtons(mbYes | mbNo));
+    QCOMPARE(asked.defaultButton, int(mbNo));
+    const bool deleted = answer == mrYes;
+    QCOMPARE(dm.ReceptionDocumentZQ->State(), TDataSetState::Browse);
+    if (!deleted)
+        QCOMPARE(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(), qint32(gone)); // still on it
+    QCOMPARE(listed(dm).size(), before.size() - (deleted ? 1 : 0));
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), deleted ? 9 : 10);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumentid = ?", {gone}).toInt(), deleted ? 0 : 1);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {gone}).toInt(), deleted ? 0 : 1);
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {kept}).toInt(), 1);
-    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 1); // its rooms went with it
 }
 
 void TestViewer::editorIsFreedWhenItCloses()

@@ -33,6 +33,8 @@ const Guest kGuests[] = {
     {"Đorđe", "Soković", "3003"},  {"Mila", "Kos", "7007"},
 };
 const QString kFirstGuest = QStringLiteral("Zoran Marković");
+const QString kLastGuest = QStringLiteral("Mila Kos");
+const QString kNotFound = QStringLiteral("Nijedan posetilac ne odgovara pretrazi.");
 
 qint64 addGuest(ReceptionFixture &fx, const QString &first, const QString &last, const QVariant &code = {})
 {
@@ -122,6 +124,8 @@ private slots:
 
     void pickerAccepts_data();
     void pickerAccepts();
+    void pickerAfterASearchThatFindsNobody_data();
+    void pickerAfterASearchThatFindsNobody();
     void pickerCancels_data();
     void pickerCancels();
     void pickerOnAnEmptyRegister();
@@ -144,12 +148,12 @@ void TestVisitors::quickSearch_data()
     QTest::newRow("first name pE") << "pE" << "" << "" << "Petar Anić";
     QTest::newRow("peđ finds PEĐA") << "peđ" << "" << "" << "PEĐA Antić";
     QTest::newRow("đo finds Đorđe") << "đo" << "" << "" << "Đorđe Soković";
-    QTest::newRow("do is not đo") << "do" << "" << "" << kFirstGuest;
+    QTest::newRow("do is not đo") << "do" << "" << "" << kLastGuest;
     QTest::newRow("last name šo") << "" << "šo" << "" << "Ana Šobić";
     QTest::newRow("last name ŠO") << "" << "ŠO" << "" << "Ana Šobić";
     QTest::newRow("so is not šo") << "" << "so" << "" << "Đorđe Soković";
     QTest::newRow("whole values") << "Ana" << "Šobić" << "1505" << "Ana Šobić";
-    QTest::newRow("longer than the name") << "Anaa" << "" << "" << kFirstGuest;
+    QTest::newRow("longer than the name") << "Anaa" << "" << "" << kLastGuest;
 
     QTest::newRow("%an is an") << "%an" << "" << "" << "Ana Šobić";
     QTest::newRow("%%%an is an") << "%%%an" << "" << "" << "Ana Šobić";
@@ -159,13 +163,13 @@ void TestVisitors::quickSearch_data()
     QTest::newRow("only percent signs") << "%%" << "%" << "%%%" << kFirstGuest;
 
     QTest::newRow("all empty") << "" << "" << "" << kFirstGuest;
-    QTest::newRow("no match") << "xyz" << "" << "" << kFirstGuest;
+    QTest::newRow("no match: the guest shown stays") << "xyz" << "" << "" << kLastGuest;
     QTest::newRow("first and last name together") << "pe" << "j" << "" << "pera Jovanović";
     QTest::newRow("personal code") << "" << "" << "20" << "pera Jovanović";
     QTest::newRow("all three") << "p" << "an" << "2002" << "PEĐA Antić";
     QTest::newRow("empty text matches an empty code") << "jan" << "" << "" << "Jana Kos";
     QTest::newRow("empty text matches a missing code") << "pet" << "" << "" << "Petar Anić";
-    QTest::newRow("a code never matches a missing one") << "pet" << "" << "1" << kFirstGuest;
+    QTest::newRow("a code never matches a missing one") << "pet" << "" << "1" << kLastGuest;
 }
 
 void TestVisitors::quickSearch()
@@ -178,6 +182,7 @@ void TestVisitors::quickSearch()
     Desk desk(db.connection());
     OpenForm form;
     visitors().Last(); // away from the first guest, so that a move back to it shows
+    TDialogSeam::SetMessageAnswer(mrOk);
     form->FirstNameE->setText(first);
     form->LastNameE->setText(last);
     form->PersonalCodeE->setText(code);
@@ -204,6 +209,16 @@ void TestVisitors::quickSearch()
     QVERIFY(!visitors().ControlsDisabled());
     QCOMPARE(form->ReceptionVisitorDBG->currentIndex().row(), visitors().RecNo() - 1);
     QCOMPARE(desk.errors.messages, QStringList());
+    // Finding nobody is said, once the grid is back and the hourglass gone; anything else is quiet.
+    const QList<TMessageRequest> told = TDialogSeam::Messages();
+    if (found == kLastGuest) {
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, kNotFound);
+        QCOMPARE(told[0].type, mtInformation);
+        QCOMPARE(told[0].buttons, TMsgDlgButtons(mbOK));
+    } else {
+        QCOMPARE(told.size(), 0);
+    }
 }
 
 void TestVisitors::searchKeepsToTheRowsAndOrderAlreadyShown()
@@ -221,8 +236,12 @@ void TestVisitors::searchKeepsToTheRowsAndOrderAlreadyShown()
     form->SearchButton->click();
     QCOMPARE(currentGuest(), QStringLiteral("pera Jovanović")); // before Petar Anić in this order
 
+    TDialogSeam::SetMessageAnswer(mrOk);
     form->FirstNameE->setText(QStringLiteral("ned"));
     form->SearchButton->click();
+    QCOMPARE(currentGuest(), QStringLiteral("pera Jovanović")); // nobody found: where it was
+    QCOMPARE(TDialogSeam::Messages().size(), 1);
+    visitors().First();
     QCOMPARE(currentGuest(), top);
     QCOMPARE(visitors().RecordCount(), int(std::size(kGuests)));
     QCOMPARE(visitors().SortedFields(), QStringLiteral("lastname DESC"));
@@ -394,6 +413,53 @@ void TestVisitors::pickerAccepts()
     QVERIFY(seen.pickerMode);
     QCOMPARE(seen.closeCaption, QString::fromUtf8(_CMN_CAPTION_CANCEL));
     QVERIFY(seen.form.isNull());
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestVisitors::pickerAfterASearchThatFindsNobody_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter on the grid") << "enter";
+    QTest::newRow("U redu") << "ok";
+}
+
+// The clerk searches from the picker, finds nobody, and takes the guest still shown: the one
+// the picker stood on, never the first of the register.
+void TestVisitors::pickerAfterASearchThatFindsNobody()
+{
+    QFETCH(QString, how);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    visitors().Open();
+    QVERIFY(visitors().Locate(QStringLiteral("firstname"), QStringLiteral("Jana")));
+    const qint32 jana = ReceptionDM->ReceptionVisitorZQreceptionvisitorid->AsInteger();
+    TDialogSeam::SetMessageAnswer(mrOk);
+    QString shownAfterSearch;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        auto *form = static_cast<TReceptionVisitorForm *>(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->LastNameE->setFocus();
+        QTest::keyClicks(form->LastNameE, QStringLiteral("Nepostojeci"));
+        QTest::keyClick(form->LastNameE, Qt::Key_Return); // the search
+        shownAfterSearch = currentGuest();
+        if (how == "enter") {
+            form->ReceptionVisitorDBG->setFocus();
+            QTest::keyClick(form->ReceptionVisitorDBG, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+        }
+    });
+    qint32 key = -1;
+    QString name;
+
+    QVERIFY(GetVisitor(key, name));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(shownAfterSearch, QStringLiteral("Jana Kos"));
+    QCOMPARE(key, jana);
+    QCOMPARE(name, QStringLiteral("Jana Kos"));
+    QCOMPARE(TDialogSeam::Messages().size(), 1);
+    QCOMPARE(TDialogSeam::Messages().first().text, kNotFound);
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
