@@ -79,6 +79,7 @@ private slots:
                                 "VALUES (?, 'Pogled', 'more')"),
                  {room});
         LogCollector log;
+        TDialogSeam::SetMessageAnswer(mrYes); // a room's delete asks first
 
         TReceptionRoomForm roomForm(nullptr);
         TReceptionVisitorForm visitorForm(nullptr);
