@@ -285,9 +285,11 @@ bool dumpMariaDb(TZConnection &connection, const QString &target, const TBackupP
     if (!address.socket.isEmpty())
         arguments << QStringLiteral("--socket=") + address.socket;
     else {
-        arguments << QStringLiteral("--host=") + (address.host.isEmpty() ? QStringLiteral("localhost") : address.host);
-        if (address.port > 0)
-            arguments << QStringLiteral("--port=") + QString::number(address.port);
+        // a cluster's node that the desk is on
+        const TMariaDbAddress::Node &node = address.nodes.value(connection.node(), address.nodes.first());
+        arguments << QStringLiteral("--host=") + (node.host.isEmpty() ? QStringLiteral("localhost") : node.host);
+        if (node.port > 0)
+            arguments << QStringLiteral("--port=") + QString::number(node.port);
     }
     using Tls = TMariaDbAddress::Tls;
     if (address.tls != Tls::Off)

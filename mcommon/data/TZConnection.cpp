@@ -101,7 +101,8 @@ EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QStr
             return K::MissingReference;
         if (isOneOf(code, {1062, 1586}))
             return K::Duplicate;
-        if (isOneOf(code, {2002, 2003, 2005, 2006, 2013, 2055}))
+        // 1047: a cluster node that has left the cluster's primary component takes no work
+        if (isOneOf(code, {1047, 2002, 2003, 2005, 2006, 2013, 2055}))
             return K::Unreachable;
         if (isOneOf(code, {1205, 1213}))
             return K::Busy;
@@ -318,6 +319,43 @@ void TZConnection::openSqlite(const QString &path)
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
+namespace {
+
+// One "host:port" of a MariaDB URL: a name, 10.0.0.5 or [::1], the port optional.
+TMariaDbAddress::Node parseNode(const QString &hostPort)
+{
+    TMariaDbAddress::Node address;
+    QString portText;
+    bool hasPort = false;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        const QString inside = close < 0 ? QString() : hostPort.mid(1, close - 1);
+        const QString after = close < 0 ? QString() : hostPort.mid(close + 1);
+        in6_addr ignored{};
+        if (inside.isEmpty() || inet_pton(AF_INET6, inside.toLatin1().constData(), &ignored) != 1
+            || (!after.isEmpty() && !after.startsWith(QLatin1Char(':'))))
+            throw EDatabaseError(tr("Adresa servera \"%1\" nije ispravna IPv6 adresa u uglastim zagradama.").arg(hostPort), {});
+        address.host = inside;
+        hasPort = !after.isEmpty();
+        portText = after.mid(1);
+    } else {
+        if (hostPort.count(QLatin1Char(':')) > 1)
+            throw EDatabaseError(tr("IPv6 adresa servera piše se u uglastim zagradama, na primer [::1]:3306."), {});
+        address.host = hostPort.section(QLatin1Char(':'), 0, 0);
+        hasPort = hostPort.contains(QLatin1Char(':'));
+        portText = hostPort.section(QLatin1Char(':'), 1);
+    }
+    if (hasPort) {
+        bool ok = false;
+        address.port = portText.toInt(&ok);
+        if (!ok || address.port < 1 || address.port > 65535)
+            throw EDatabaseError(tr("Port \"%1\" u adresi baze nije broj od 1 do 65535.").arg(portText), {});
+    }
+    return address;
+}
+
+} // namespace
+
 TMariaDbAddress TMariaDbAddress::parse(const QString &url)
 {
     QString rest = url.trimmed();
@@ -384,32 +422,16 @@ TMariaDbAddress TMariaDbAddress::parse(const QString &url)
     if (address.sslCert.isEmpty() != address.sslKey.isEmpty())
         throw EDatabaseError(tr("Opcije ssl-cert i ssl-key idu zajedno: sertifikat radne stanice i njegov ključ."), {});
 
-    QString portText;
-    bool hasPort = false;
-    if (hostPort.startsWith(QLatin1Char('['))) {
-        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
-        const QString inside = close < 0 ? QString() : hostPort.mid(1, close - 1);
-        const QString after = close < 0 ? QString() : hostPort.mid(close + 1);
-        in6_addr ignored{};
-        if (inside.isEmpty() || inet_pton(AF_INET6, inside.toLatin1().constData(), &ignored) != 1
-            || (!after.isEmpty() && !after.startsWith(QLatin1Char(':'))))
-            throw EDatabaseError(tr("Adresa servera \"%1\" nije ispravna IPv6 adresa u uglastim zagradama.").arg(hostPort), {});
-        address.host = inside;
-        hasPort = !after.isEmpty();
-        portText = after.mid(1);
-    } else {
-        if (hostPort.count(QLatin1Char(':')) > 1)
-            throw EDatabaseError(tr("IPv6 adresa servera piše se u uglastim zagradama, na primer [::1]:3306."), {});
-        address.host = hostPort.section(QLatin1Char(':'), 0, 0);
-        hasPort = hostPort.contains(QLatin1Char(':'));
-        portText = hostPort.section(QLatin1Char(':'), 1);
+    const QStringList listed = hostPort.split(QLatin1Char(','));
+    if (listed.size() > 1 && !address.socket.isEmpty())
+        throw EDatabaseError(tr("Adresa baze sa opcijom \"socket\" navodi samo jedan server."), {});
+    for (const QString &one : listed) {
+        if (listed.size() > 1 && one.trimmed().isEmpty())
+            throw EDatabaseError(tr("Adresa baze navodi prazan server u spisku \"%1\".").arg(hostPort), {});
+        address.nodes << parseNode(one);
     }
-    if (hasPort) {
-        bool ok = false;
-        address.port = portText.toInt(&ok);
-        if (!ok || address.port < 1 || address.port > 65535)
-            throw EDatabaseError(tr("Port \"%1\" u adresi baze nije broj od 1 do 65535.").arg(portText), {});
-    }
+    address.host = address.nodes.first().host;
+    address.port = address.nodes.first().port;
     if (dbName.isEmpty())
         throw EDatabaseError(tr("Adresa baze ne navodi ime baze."), {});
     address.database = QUrl::fromPercentEncoding(dbName.toUtf8());
@@ -431,11 +453,33 @@ void TZConnection::openMySql(const QString &url)
     const int connectTimeout = secondsSetting("MORVANE_DB_CONNECT_TIMEOUT", 10);
     const int ioTimeout = statementTimeout();
 
+    // The nodes of a cluster in turn, from the one after a node that was lost: the first that
+    // answers and takes part in the cluster's primary component. Any other refusal (a login, a
+    // certificate) is the same on every node and ends the connect.
+    const int count = int(address.nodes.size());
+    for (int i = 0;; ++i) {
+        const int node = (m_firstNode + i) % count;
+        try {
+            openMySqlNode(address, node, connectTimeout, ioTimeout);
+            m_node = node;
+            m_firstNode = node;
+            return;
+        } catch (const EDatabaseError &e) {
+            if (e.kind() != EDatabaseError::Kind::Unreachable || i + 1 >= count)
+                throw;
+            if (QSqlDatabase::contains(m_name))
+                database().close();
+        }
+    }
+}
+
+void TZConnection::openMySqlNode(const TMariaDbAddress &address, int node, int connectTimeout, int ioTimeout)
+{
+    const QString host = address.nodes.at(node).host.isEmpty() ? QStringLiteral("localhost") : address.nodes.at(node).host;
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     db.setDatabaseName(address.database);
-    m_place = QStringLiteral("%1, %2").arg(address.database,
-                                          address.socket.isEmpty() ? (address.host.isEmpty() ? QStringLiteral("localhost") : address.host) : address.socket);
+    m_place = QStringLiteral("%1, %2").arg(address.database, address.socket.isEmpty() ? host : address.socket);
     db.setUserName(address.user);
     db.setPassword(m_password);
     QStringList options{QStringLiteral("CLIENT_FOUND_ROWS"), // matched rows, not changed ones
@@ -445,9 +489,8 @@ void TZConnection::openMySql(const QString &url)
     if (!address.socket.isEmpty())
         options << QStringLiteral("UNIX_SOCKET=%1").arg(address.socket);
     else {
-        db.setHostName(address.host.isEmpty() ? QStringLiteral("localhost") : address.host);
-        if (address.port > 0)
-            db.setPort(address.port);
+        db.setHostName(host);
+        db.setPort(address.nodes.at(node).port > 0 ? address.nodes.at(node).port : -1); // -1: the default
     }
     using Tls = TMariaDbAddress::Tls;
     const bool verifying = address.tls == Tls::VerifyCa || address.tls == Tls::VerifyFull;
@@ -479,7 +522,6 @@ void TZConnection::openMySql(const QString &url)
     if (address.tls != Tls::Off && !mysql_get_ssl_cipher(mysql))
         throw EDatabaseError(tr("Veza sa serverom baze nije šifrovana, a adresa traži TLS. Veza je odbijena."), {});
     if (address.tls == Tls::VerifyFull && address.socket.isEmpty()) {
-        const QString host = address.host.isEmpty() ? QStringLiteral("localhost") : address.host;
         if (!certificateNames(mysql, host))
             throw EDatabaseError(tr("Sertifikat servera baze nije izdat za \"%1\" (ssl=verify-full). Veza je odbijena.").arg(host), {});
     }
@@ -492,6 +534,14 @@ void TZConnection::openMySql(const QString &url)
     exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')"));
     // A row lock waited for ends as "busy" (retried) well before the read timeout drops the session.
     exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(std::max(1, ioTimeout / 2)));
+    // A cluster node cut off from the others answers but cannot take work: the next node.
+    if (address.nodes.size() > 1) {
+        QSqlQuery ready = exec(QStringLiteral("SHOW STATUS LIKE 'wsrep_ready'"));
+        if (ready.next() && ready.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {},
+                                 QStringLiteral("%1: wsrep_ready is %2").arg(host, ready.value(1).toString()),
+                                 EDatabaseError::Kind::Unreachable);
+    }
 }
 
 void TZConnection::Disconnect()
@@ -530,6 +580,7 @@ void TZConnection::markLost()
     if (m_lost)
         return;
     m_lost = true;
+    ++m_firstNode; // a cluster's next node first (wrapped around at the connect)
     if (m_transactionDepth > 0)
         m_rollbackOnly = true;
     if (QSqlDatabase::contains(m_name))
@@ -547,7 +598,7 @@ EDatabaseError TZConnection::refusal(const QSqlError &error, const QString &stat
 void TZConnection::raise(const QSqlError &error, const QString &statement)
 {
     EDatabaseError refused = refusal(error, statement);
-    if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {2006, 2013, 2055}))
+    if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {1047, 2006, 2013, 2055}))
         markLost();
     throw refused;
 }

@@ -25,14 +25,20 @@ enum class TIsolation { Default, ReadCommitted };
 // A MariaDB database as its URL names it:
 //     mysql://user@host:port/db?ssl=verify-full&ssl-ca=/path/ca.pem   (host: a name, 10.0.0.5 or [::1])
 //     mysql://user@/db?socket=/path
+//     mysql://user@host1:3306,host2:3306,host3/db     (the nodes of one cluster, tried in turn)
 // Options: socket, ssl (required: encrypted; verify-ca: and the server's certificate signed by
 // ssl-ca; verify-full: and issued for host), ssl-ca, and ssl-cert with ssl-key for a client
 // certificate: absolute paths of PEM files. Anything else, a password included, is refused.
 struct TMariaDbAddress {
     enum class Tls { Off, Required, VerifyCa, VerifyFull };
+    struct Node {
+        QString host; // without brackets; empty: localhost
+        int port = 0; // 0: the default
+    };
     QString user;
-    QString host; // without brackets; empty: localhost
-    int port = 0; // 0: the default
+    QString host; // the first node's
+    int port = 0;
+    QList<Node> nodes; // every node listed, the first one included; one for a socket
     QString socket;
     QString database;
     Tls tls = Tls::Off;
@@ -82,6 +88,8 @@ public:
     bool Connected() const;
 
     TDialect dialect() const { return m_dialect; }
+    // The listed node of a MariaDB URL this connection is on (TMariaDbAddress::nodes), from 0.
+    int node() const { return m_node; }
     QSqlDatabase database() const;
     QString connectionName() const { return m_name; }
 
@@ -129,6 +137,7 @@ private:
     void requireOpen();
     void openSqlite(const QString &path);
     void openMySql(const QString &rest);
+    void openMySqlNode(const TMariaDbAddress &address, int node, int connectTimeout, int ioTimeout);
     void prepareSqlite();
     void markLost();
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
@@ -148,6 +157,8 @@ private:
     bool m_rollbackOnly = false;
     bool m_lost = false; // the server went away; the next unit of work reconnects
     int m_statementTimeout = kDefaultStatementTimeout;
+    int m_node = 0;      // the node connected to
+    int m_firstNode = 0; // where the next connect starts: the node after a lost one
     QString m_place; // the file, or the database and server, that messages name
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_undo;
     QHash<QString, TTableInfo> m_tables;

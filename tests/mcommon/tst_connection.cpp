@@ -65,6 +65,8 @@ private slots:
     void urlErrors();
     void mariaDbAddresses_data();
     void mariaDbAddresses();
+    void clusterNodes_data();
+    void clusterNodes();
 
     void refusalsReachTheClerkAsOneSerbianSentence_data();
     void refusalsReachTheClerkAsOneSerbianSentence();
@@ -387,6 +389,10 @@ void TestConnection::urlErrors_data()
     QTest::newRow("IPv6 not an address") << "mysql://root@[server]:3306/db" << "nije ispravna IPv6";
     QTest::newRow("IPv6 bad port") << "mysql://root@[::1]x/db" << "nije ispravna IPv6";
     QTest::newRow("password option spelled otherwise") << "mysql://root@h/db?ssl=required&PWD=secret" << "Lozinka ne sme";
+    QTest::newRow("nodes with a socket") << "mysql://root@a,b/db?socket=/tmp/s" << "samo jedan server";
+    QTest::newRow("empty node") << "mysql://root@a:3306,,b/db" << "prazan server";
+    QTest::newRow("bad port of a later node") << "mysql://root@a:3306,b:x/db" << "Port \"x\"";
+    QTest::newRow("password before nodes") << "mysql://root:secret@a,b/db" << "Lozinka ne sme";
 }
 
 void TestConnection::mariaDbAddresses_data()
@@ -414,6 +420,30 @@ void TestConnection::mariaDbAddresses()
     const QStringList got{a.user, a.host, QString::number(a.port), a.socket, a.database, QString::number(int(a.tls)),
                           a.sslCa, a.sslCert, a.sslKey};
     QCOMPARE(got.join(QLatin1Char('|')), read);
+}
+
+void TestConnection::clusterNodes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("nodes"); // host:port,...
+    QTest::newRow("one") << "mysql://ana@db:3307/hotel" << "db:3307";
+    QTest::newRow("three") << "mysql://ana@10.0.0.1:3306,10.0.0.2:3307,10.0.0.3/hotel" << "10.0.0.1:3306,10.0.0.2:3307,10.0.0.3:0";
+    QTest::newRow("IPv6 among them") << "mysql://ana@[::1]:3306,db2/hotel" << "::1:3306,db2:0";
+    QTest::newRow("socket") << "mysql://ana@/hotel?socket=/run/m.sock" << ":0";
+}
+
+void TestConnection::clusterNodes()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, nodes);
+    TMariaDbAddress a;
+    DB_VERIFY(a = TMariaDbAddress::parse(url));
+    QStringList got;
+    for (const TMariaDbAddress::Node &n : a.nodes)
+        got << n.host + QLatin1Char(':') + QString::number(n.port);
+    QCOMPARE(got.join(QLatin1Char(',')), nodes);
+    QCOMPARE(a.host, a.nodes.first().host); // the first node's, for what names one server
+    QCOMPARE(a.port, a.nodes.first().port);
 }
 
 void TestConnection::urlErrors()
