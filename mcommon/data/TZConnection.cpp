@@ -534,13 +534,19 @@ void TZConnection::openMySqlNode(const TMariaDbAddress &address, int node, int c
     exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')"));
     // A row lock waited for ends as "busy" (retried) well before the read timeout drops the session.
     exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(std::max(1, ioTimeout / 2)));
-    // A cluster node cut off from the others answers but cannot take work: the next node.
-    if (address.nodes.size() > 1) {
+    // On a node of a Galera cluster: one cut off from the others answers but cannot take work
+    // (the next node, if listed), and every read waits until the node has applied what the
+    // cluster committed before it, so a desk decides on what every site stored.
+    QSqlQuery wsrep = exec(QStringLiteral("SHOW VARIABLES LIKE 'wsrep_on'"));
+    if (wsrep.next() && wsrep.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0) {
+        wsrep.finish();
         QSqlQuery ready = exec(QStringLiteral("SHOW STATUS LIKE 'wsrep_ready'"));
         if (ready.next() && ready.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
             throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {},
                                  QStringLiteral("%1: wsrep_ready is %2").arg(host, ready.value(1).toString()),
                                  EDatabaseError::Kind::Unreachable);
+        ready.finish();
+        exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
     }
 }
 
