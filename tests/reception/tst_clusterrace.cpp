@@ -316,6 +316,7 @@ void TestClusterRace::race()
     const int rounds = std::max(1, qEnvironmentVariableIntValue("MORVANE_CLUSTER_ROUNDS"));
     const QString database = QStringLiteral("morvane_cluster_race");
     Figures f;
+    QStringList unexpected;
     for (int round = 0; round < rounds; ++round) {
         TZConnection admin;
         admin.setUrl(cluster.url);
@@ -376,7 +377,6 @@ void TestClusterRace::race()
         }
 
         // What the desks were told.
-        QStringList unexpected;
         QHash<int, int> storedPerSlot; // the stays or bookings of room 12 that won a slot
         QSet<int> lastNodeOfKilledDesks;
         for (const DeskLine &l : lines) {
@@ -401,10 +401,10 @@ void TestClusterRace::race()
             if (killNode && l.desk % kNodes == killed && l.slot == kSlots - 1)
                 lastNodeOfKilledDesks << l.node;
         }
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
         if (mode != QLatin1String("disjoint"))
             for (int slot = 0; slot < kSlots; ++slot)
-                QVERIFY2(storedPerSlot.value(slot) <= 1, qPrintable(QStringLiteral("slot %1 stored %2 times").arg(slot).arg(storedPerSlot.value(slot))));
+                if (storedPerSlot.value(slot) > 1)
+                    unexpected << QStringLiteral("round %1: slot %2 stored %3 times").arg(round).arg(slot).arg(storedPerSlot.value(slot));
         if (killNode) // the killed node's desks went on on another node
             QVERIFY2(!lastNodeOfKilledDesks.isEmpty() && !lastNodeOfKilledDesks.contains(0),
                      "the desks of the killed node did not reconnect to another node");
@@ -438,6 +438,7 @@ void TestClusterRace::race()
     }
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     qInfo().noquote() << f.summary(name, rounds);
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
     QCOMPARE(f.doubleBookings, 0);
     QCOMPARE(f.duplicateNumbers, 0);
     QCOMPARE(f.lost, 0);
