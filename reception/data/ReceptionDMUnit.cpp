@@ -7,7 +7,6 @@
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
 #include "snapin/ReceptionRegistration.h"
-#include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TField.h"
 #include "TDBIniFile.h"
@@ -194,27 +193,39 @@ void TReceptionDM::CreateFieldValidations()
     auto add = [&](TField *field, TFieldTest test) {
         m_fieldValidations.push_back(FieldValidation(*field, true, std::move(test), required, invalid));
     };
-    add(ReceptionDocumentZQnumber, [this](TField &f) { return TestDocumentNumber(f); });
-    add(ReceptionDocumentZQarrivaldate, TestDate);
-    // A stay ends no earlier than it begins.
-    add(ReceptionDocumentZQdeparturedate, [this](TField &f) {
-        return TestDate(f) && (!TestDate(*ReceptionDocumentZQarrivaldate) || wallClockMs(f.AsDateTime()) >= wallClockMs(ReceptionDocumentZQarrivaldate->AsDateTime()));
-    });
-    // Only the module's own types: a reservation or an accommodation.
-    add(ReceptionDocumentZQreceptiondocumenttype, [](TField &f) { return TestZeroLength(f) && GetReceptionCaption(f.AsString()) != f.AsString(); });
-    add(ReceptionDocumentZQreceptionvisitorid, TestID);
+    // The document check the copy runs too, in its order.
+    for (TDocumentCheck check : kDocumentChecks) {
+        TField *field = check == TDocumentCheck::Number      ? ReceptionDocumentZQnumber
+                        : check == TDocumentCheck::Arrival   ? ReceptionDocumentZQarrivaldate
+                        : check == TDocumentCheck::Departure ? ReceptionDocumentZQdeparturedate
+                        : check == TDocumentCheck::Type      ? ReceptionDocumentZQreceptiondocumenttype
+                                                             : ReceptionDocumentZQreceptionvisitorid;
+        add(field, [this, check](TField &) { return DocumentValueValid(check, CurrentDocumentValues(), connection()); });
+    }
     add(ReceptionRoomZQnumber, [this](TField &f) { return TestRoomNumber(f); });
+}
+
+TDocumentValues TReceptionDM::CurrentDocumentValues() const
+{
+    TDocumentValues v;
+    v.Key = ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+    v.Type = ReceptionDocumentZQreceptiondocumenttype->AsString();
+    v.Number = ReceptionDocumentZQnumber->AsString();
+    v.Arrival = ReceptionDocumentZQarrivaldate->AsDateTime();
+    v.Departure = ReceptionDocumentZQdeparturedate->AsDateTime();
+    v.Visitor = ReceptionDocumentZQreceptionvisitorid->AsLargeInt();
+    v.HasArrival = !ReceptionDocumentZQarrivaldate->IsNull();
+    v.HasDeparture = !ReceptionDocumentZQdeparturedate->IsNull();
+    v.HasVisitor = !ReceptionDocumentZQreceptionvisitorid->IsNull();
+    return v;
 }
 
 void TReceptionDM::CreateRelations() {}
 
-bool TReceptionDM::TestDocumentNumber(TField &field)
+bool TReceptionDM::TestDocumentNumber(TField &)
 {
-    if (!TestZeroLength(field) || field.AsString().trimmed().isEmpty()) // blanks are no number
-        return false;
-    const QString type = field.DataSet()->FieldByName(QStringLiteral("receptiondocumenttype")).AsString();
-    return TestUnique(field, QStringLiteral("receptiondocument"), QStringLiteral("number"), QStringLiteral("receptiondocumentid"),
-                      QStringLiteral("receptiondocumenttype = ") + SqlText::quoted(type), 0);
+    const TDocumentValues values = CurrentDocumentValues();
+    return DocumentValueGiven(TDocumentCheck::Number, values) && DocumentValueValid(TDocumentCheck::Number, values, connection());
 }
 
 bool TReceptionDM::TestRoomNumber(TField &field)
@@ -303,9 +314,9 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     count.SetSQL(SqlText::format(
         QStringLiteral("SELECT COUNT(receptiondocumentid) AS receptiondocumentnumber FROM receptiondocument WHERE "
                        "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
-        {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), start.toString(QStringLiteral("yyyy-MM-dd")),
+        {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), StatementDay(start),
          // the year after 9999 has no date: the last instant of 9999 bounds its count
-         end.year() <= 9999 ? end.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("9999-12-31 23:59:59.999")}));
+         end.year() <= 9999 ? StatementDay(end) : QStringLiteral("9999-12-31 23:59:59.999")}));
     count.Open();
     int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
     count.Close();
@@ -342,100 +353,40 @@ bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &numb
            > 0;
 }
 
-qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
+void TReceptionDM::RefreshDocuments(qint32 documentKey)
 {
-    TZConnection *conn = &connection();
-    // One booking: the new document numbers its type and holds the rooms like any other store,
-    // so a copy can neither double-book a room nor store what a post would refuse.
-    qint32 newId = 0;
-    RunBooking(*conn, [&](TBooking &booking) {
-        newId = 0;
-        const TTableInfo &info = conn->tableInfo(QStringLiteral("receptiondocument"));
-        QSqlQuery source = conn->exec(QStringLiteral("SELECT * FROM receptiondocument WHERE receptiondocumentid = ?"), {documentId});
-        if (!source.next())
-            return false; // no such document: nothing is copied
-        QHash<QString, QVariant> row;
-        for (const QString &column : info.columns)
-            row.insert(column, source.value(column));
-        source.finish();
-        const QHash<QString, QString> replaced = ParseOverrides(info, overrides);
-        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
-            row.insert(it.key(), it.value());
-        const bool numberGiven = replaced.contains(info.column(QStringLiteral("number")));
-        // Values as the documents dataset would hold them, checked as its post checks them.
-        for (TField *field : ReceptionDocumentZQ->Fields())
-            if (const QString column = info.column(field->FieldName()); !column.isEmpty() && column != info.keyColumn)
-                row[column] = field->coerce(row.value(column));
-        const QString type = row.value(info.column(QStringLiteral("receptiondocumenttype"))).toString();
-        const QDateTime arrival = row.value(info.column(QStringLiteral("arrivaldate"))).toDateTime();
-        const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
-        if (!type.isEmpty())
-            booking.LockNumbering(type);
-        // The copy keeps the source's number where the new type has it free. Reservations and
-        // stays are counted apart, so a stay of that number mostly exists already: then the copy
-        // is numbered as a new document of its type rather than refused for a number the clerk
-        // cannot change. A number the caller gives is kept, and checked.
-        const QString numberColumn = info.column(QStringLiteral("number"));
-        if (!numberGiven && !type.isEmpty() && arrival.isValid() && ReceptionDocNumTaken(type, row.value(numberColumn).toString(), 0))
-            if (const QString next = GetReceptionDocNum(type, arrival); !next.isEmpty())
-                row[numberColumn] = next;
-        QList<qint32> rooms;
-        QSqlQuery items = conn->exec(QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ? "
-                                                    "ORDER BY receptiondocumentitemid"),
-                                     {documentId});
-        while (items.next())
-            rooms << items.value(0).toInt();
-        items.finish();
-        booking.LockRooms(rooms);
-        validateDocumentRow(row, info);
-        for (qint32 room : rooms)
-            if (CountRoomConflicts(*conn, 0, type, arrival, departure, room) > 0) {
-                newId = kRoomNotAvailable;
-                return false;
-            }
-        QStringList columns;
-        QVariantList values;
-        for (const QString &column : info.columns)
-            if (column != info.keyColumn) {
-                columns << column;
-                values << row.value(column);
-            }
-        conn->exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
-                       .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
-                   values);
-        newId = GetLastInsertID();
-        for (qint32 room : rooms)
-            conn->exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
-                       {newId, room});
-        return true;
-    });
-    return newId;
+    TZQuery &documents = *ReceptionDocumentZQ;
+    if (!documents.Active() || documents.Editing())
+        return;
+    const qint64 current = ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+    // A list with no filter yet shows what was added to it here: those rows and the new one.
+    if (documents.SQL() == ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = -1"))) {
+        QStringList keys{QString::number(documentKey)};
+        const int keyField = ReceptionDocumentZQreceptiondocumentid->Index();
+        for (int i = 0; i < documents.RecordCount(); ++i)
+            keys << QString::number(documents.rowValue(i, keyField).toLongLong());
+        documents.Close();
+        documents.SetSQL(ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid IN (%1)").arg(keys.join(QLatin1Char(',')))));
+    } else {
+        documents.Close();
+    }
+    documents.Open();
+    if (!documents.Locate(QStringLiteral("receptiondocumentid"), qint64(documentKey)))
+        documents.Locate(QStringLiteral("receptiondocumentid"), current);
 }
 
-void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, const TTableInfo &info)
+qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
 {
-    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
-    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
-    auto value = [&](TField *field) { return row.value(info.column(field->FieldName())); };
-    for (TField *field : ReceptionDocumentZQ->Fields()) {
-        if (!field->Required() || info.column(field->FieldName()).isEmpty())
-            continue;
-        const QVariant v = value(field);
-        if (v.isNull() || (field->Kind() == TFieldKind::String && v.toString().isEmpty()))
-            throw EValidationError(required.arg(field->DisplayLabel()));
+    const TBookingOutcome outcome = CopyDocument(*this, documentId, overrides);
+    switch (outcome.Kind) {
+    case TBookingOutcome::TKind::Stored:
+        return outcome.DocumentKey;
+    case TBookingOutcome::TKind::RoomTaken:
+        return kRoomNotAvailable;
+    case TBookingOutcome::TKind::Busy:
+        throw EBookingBusy(outcome.Message());
+    case TBookingOutcome::TKind::NotFound:
+        break;
     }
-    const QString type = value(ReceptionDocumentZQreceptiondocumenttype).toString();
-    if (type.isEmpty() || GetReceptionCaption(type) == type) // only the module's own types
-        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptiondocumenttype->DisplayLabel()));
-    const QString number = value(ReceptionDocumentZQnumber).toString();
-    if (number.trimmed().isEmpty() || ReceptionDocNumTaken(type, number, 0))
-        throw EValidationError(invalid.arg(ReceptionDocumentZQnumber->DisplayLabel()));
-    for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
-        if (!value(date).toDateTime().isValid())
-            throw EValidationError(invalid.arg(date->DisplayLabel()));
-    // wall-clock digits, as the field check compares them: one side may lie in a daylight-saving gap
-    if (wallClockMs(value(ReceptionDocumentZQdeparturedate).toDateTime()) < wallClockMs(value(ReceptionDocumentZQarrivaldate).toDateTime()))
-        throw EValidationError(invalid.arg(ReceptionDocumentZQdeparturedate->DisplayLabel()));
-    if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
-        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));
+    return 0;
 }
