@@ -38,15 +38,20 @@ void backOff(int attempt)
 TBookingOutcome booked(TZConnection &connection, const std::function<bool(TBooking &, TBookingOutcome &)> &work)
 {
     TBookingOutcome outcome;
+    int attempts = 0;
     try {
-        RunBooking(connection, [&](TBooking &booking) {
-            outcome = TBookingOutcome();
-            return work(booking, outcome);
-        });
+        RunBooking(
+            connection,
+            [&](TBooking &booking) {
+                outcome = TBookingOutcome();
+                return work(booking, outcome);
+            },
+            &attempts);
     } catch (const EBookingBusy &) {
         outcome = TBookingOutcome();
         outcome.Kind = TBookingOutcome::TKind::Busy;
     }
+    outcome.Attempts = attempts;
     return outcome;
 }
 
@@ -245,8 +250,10 @@ bool IsLockConflict(const EDatabaseError &error)
     return error.kind() == EDatabaseError::Kind::Busy;
 }
 
-bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work)
+bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work, int *attempts)
 {
+    if (attempts)
+        *attempts = 1;
     if (connection.InTransaction()) {
         TTransaction joined(connection);
         TBooking booking(connection);
@@ -255,6 +262,8 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
         return stored;
     }
     for (int attempt = 1;; ++attempt) {
+        if (attempts)
+            *attempts = attempt;
         try {
             if (connection.dialect() == TDialect::MySQL)
                 connection.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")); // the next one only
@@ -433,9 +442,8 @@ TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, 
     });
 }
 
-TBookingOutcome StoreDocument(TReceptionDM &dm, const TDocumentStore &request, const std::function<void(const QString &)> &store)
+TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request, const std::function<void(const QString &)> &store)
 {
-    TZConnection &connection = dm.connection();
     return booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
         if (request.Posting && !request.DocumentType.isEmpty())
             booking.LockNumbering(request.DocumentType);
@@ -456,8 +464,8 @@ TBookingOutcome StoreDocument(TReceptionDM &dm, const TDocumentStore &request, c
         QString number = request.Number;
         // The editor's own number, stored by another desk meanwhile: the next free one.
         if (request.Posting && !request.ProposedNumber.isEmpty() && number == request.ProposedNumber
-            && dm.ReceptionDocNumTaken(request.DocumentType, number, request.DocumentKey)) {
-            number = dm.GetReceptionDocNum(request.DocumentType, request.ProposedFrom);
+            && ReceptionDocNumTaken(connection, request.DocumentType, number, request.DocumentKey)) {
+            number = NextReceptionDocNum(connection, request.NumberPattern, request.DocumentType, request.ProposedFrom);
             outcome.ShownNumber = request.ProposedNumber;
         }
         store(number);

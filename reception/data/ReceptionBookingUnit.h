@@ -123,6 +123,7 @@ struct TBookingOutcome {
     QString Number;                 // Stored: the document's number as stored (a copy's: the new one)
     QString ShownNumber;            // Stored: the number the clerk was shown, when the store changed it
     qint32 DocumentKey = 0;         // Stored: a copy's new document
+    int Attempts = 0;               // how often the booking ran: more than once only after a lock conflict
 
     explicit operator bool() const { return Kind == TKind::Stored; }
     bool NumberChanged() const { return !ShownNumber.isEmpty() && ShownNumber != Number; }
@@ -154,8 +155,9 @@ struct TDocumentStore {
     QString Number;         // as it stands
     QString ProposedNumber; // the one the editor proposed, while not stored; empty otherwise
     QDateTime ProposedFrom; // the date it was proposed for
+    QString NumberPattern;  // the numbering setting it was proposed by
 };
-TBookingOutcome StoreDocument(TReceptionDM &dm, const TDocumentStore &request,
+TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request,
                               const std::function<void(const QString &number)> &store);
 
 // Copies a document with its rooms, each "column=value" override applied (the type of the
@@ -166,6 +168,7 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentKey, const QString
 // Runs work as one booking. work returns true to store (commit) and false to refuse
 // (roll back); what it throws rolls back and propagates, except the lock conflicts above, which
 // run work again. work must therefore be safe to run again from its start. Returns work's answer;
-// EBookingBusy after the last attempt. Inside a transaction the caller already holds, work
-// joins it and nothing is retried. The operations above are built on it.
-bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &booking)> &work);
+// EBookingBusy after the last attempt; attempts, when given, counts the transactions begun.
+// Inside a transaction the caller already holds, work joins it and nothing is retried. The
+// operations above are built on it.
+bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &booking)> &work, int *attempts = nullptr);

@@ -11,6 +11,7 @@
 #include "TField.h"
 #include "TDBIniFile.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSqlQuery>
 
@@ -278,24 +279,37 @@ void TReceptionDM::SaveOptions()
     // The pattern is read only; the options page has nothing to store.
 }
 
-QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &date)
+namespace {
+
+QString formatDocNum(const QString &pattern, int counter, const QDateTime &date)
+{
+    QString w = FormatFloat(pattern, counter);
+    w.replace(QLatin1String("{z}"), QLatin1String("."));
+    QString result = FormatDateTime(w, date);
+    result.replace(QLatin1String("{x}"), QLatin1String("/"));
+    return result;
+}
+
+} // namespace
+
+QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date)
 {
     QString token;
     for (const char *t : {"{g}", "{m}", "{d}"})
-        if (m_docNumFmt.contains(QLatin1String(t))) {
+        if (pattern.contains(QLatin1String(t))) {
             token = QLatin1String(t);
             break;
         }
     if (token.isEmpty())
         return {};
 
-    QString w = m_docNumFmt;
+    QString w = pattern;
     w.replace(QLatin1String("/"), QLatin1String("{x}"));
     w.replace(QLatin1String("."), QLatin1String("{z}"));
     w.replace(token, QLatin1String("0"));
 
     if (!date.isValid())
-        throw EValidationError(tr("Broj dokumenta ne može da se odredi bez ispravnog datuma dolaska."));
+        throw EValidationError(QCoreApplication::translate("TReceptionDM", "Broj dokumenta ne može da se odredi bez ispravnog datuma dolaska."));
     const QDate day = date.date();
     QDate start, end;
     if (token == QLatin1String("{g}")) {
@@ -310,7 +324,7 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     }
 
     TZQuery count;
-    count.SetConnection(ZConnection());
+    count.SetConnection(&connection);
     count.SetSQL(SqlText::format(
         QStringLiteral("SELECT COUNT(receptiondocumentid) AS receptiondocumentnumber FROM receptiondocument WHERE "
                        "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
@@ -325,7 +339,7 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     // next counter that is free is proposed instead.
     QString result = formatDocNum(w, n, date);
     for (;;) {
-        if (!ReceptionDocNumTaken(type, result, 0))
+        if (!ReceptionDocNumTaken(connection, type, result, 0))
             return result;
         const QString next = formatDocNum(w, ++n, date);
         if (next == result)
@@ -334,23 +348,24 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     }
 }
 
-QString TReceptionDM::formatDocNum(const QString &pattern, int counter, const QDateTime &date)
+bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId)
 {
-    QString w = FormatFloat(pattern, counter);
-    w.replace(QLatin1String("{z}"), QLatin1String("."));
-    QString result = FormatDateTime(w, date);
-    result.replace(QLatin1String("{x}"), QLatin1String("/"));
-    return result;
-}
-
-bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId)
-{
-    return ZConnection()
-               ->scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
+    return connection
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
                                        "AND receptiondocumentid <> ?"),
                         {type, number, exceptDocumentId})
                .toLongLong()
            > 0;
+}
+
+QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &date)
+{
+    return NextReceptionDocNum(connection(), m_docNumFmt, type, date);
+}
+
+bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId)
+{
+    return ::ReceptionDocNumTaken(connection(), type, number, exceptDocumentId);
 }
 
 void TReceptionDM::RefreshDocuments(qint32 documentKey)

@@ -137,7 +137,6 @@ protected:
 
 private:
     TZQuery *makeQuery(const char *name, const QStringList &sql);
-    static QString formatDocNum(const QString &pattern, int counter, const QDateTime &date);
     QString m_docNumFmt;
 };
 
@@ -146,6 +145,11 @@ extern TReceptionDM *ReceptionDM;
 
 void ReceptionDMUnit_Initialize();
 void ReceptionDMUnit_Finalize();
+
+// The numbering itself, on a connection and a pattern: what GetReceptionDocNum and
+// ReceptionDocNumTaken run, for the booking engine and its desks of their own.
+QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date);
+bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId);
 
 // The number pattern setting and its default.
 inline constexpr char kReceptionSection[] = "Reception";

@@ -266,7 +266,8 @@ TBookingOutcome TReceptionDetailForm::storeChecked()
     request.Number = dm.ReceptionDocumentZQnumber->AsString();
     request.ProposedNumber = FProposedNumber;
     request.ProposedFrom = FProposedFrom;
-    const TBookingOutcome outcome = StoreDocument(dm, request, [&](const QString &number) {
+    request.NumberPattern = dm.DocNumFmt();
+    const TBookingOutcome outcome = StoreDocument(connection(), request, [&](const QString &number) {
         if (documents().Editing()) {
             if (number != dm.ReceptionDocumentZQnumber->AsString()) {
                 dm.ReceptionDocumentZQnumber->SetValue(number);
