@@ -188,6 +188,8 @@ private slots:
     void closesWithoutQuestion();
     void okWithATakenRoom_data();
     void okWithATakenRoom();
+    void okAfterARefusedSave_data();
+    void okAfterARefusedSave();
     void cancelKeepsTheRoomsStored();
     void copy_data();
     void copy();
@@ -664,6 +666,52 @@ void TestDetail::okWithATakenRoom()
              1);
     QCOMPARE(desk.errors.messages, QStringList());
     documents().Cancel();
+}
+
+void TestDetail::okAfterARefusedSave_data()
+{
+    QTest::addColumn<bool>("stored");  // an existing document, or a new one
+    QTest::addColumn<QString>("field"); // the edit typed into
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
+    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
+    QTest::newRow("a new document without a guest") << false << "" << "" << required.arg(QStringLiteral("Posetilac"));
+    QTest::newRow("a number another document holds") << true << "number" << "002/26" << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("a number of blanks") << true << "number" << "   " << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("departing before arriving") << true << "departure" << "01.03.2026 09:00:00" << invalid.arg(QStringLiteral("Datum odlaska"));
+}
+
+// OK runs Apply first; a save the data module refuses stops OK there: one error, no close
+// question, the editor open with what the clerk typed, nothing stored.
+void TestDetail::okAfterARefusedSave()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    const qint64 doc = desk.fx.addDocument("R", "001/26", day(1, 14), day(2, 10), {desk.room12}, desk.guest);
+    desk.fx.addDocument("R", "002/26", day(20, 14), day(21, 10), {}, desk.guest);
+    const int documentsBefore = desk.count("SELECT COUNT(*) FROM receptiondocument");
+    auto form = stored ? desk.edit(doc) : desk.add("R");
+    TDBEdit *edit = field == QLatin1String("number") ? form->DBEdit1 : form->DepartureDateDBE;
+    if (!field.isEmpty())
+        typeInto(edit, text);
+    const TDataSetState editing = stored ? TDataSetState::Edit : TDataSetState::Insert;
+    QCOMPARE(stateText(documents().State()), stateText(editing));
+
+    form->OKButton->click();
+
+    QCOMPARE(desk.errors.messages, QStringList{error});
+    QCOMPARE(desk.messages(), QStringList()); // no question, no warning
+    QVERIFY(form->isVisible());
+    QCOMPARE(stateText(documents().State()), stateText(editing));
+    if (!field.isEmpty())
+        QCOMPARE(edit->text(), text);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument"), documentsBefore);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument WHERE number = '001/26' AND departuredate = ?", {day(2, 10)}), 1);
 }
 
 void TestDetail::cancelKeepsTheRoomsStored()
