@@ -11,6 +11,7 @@
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
 #include "data/ReceptionDMUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
 #include "options/ReceptionOptionsTabUnit.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
     const QString out = app.arguments().value(1, QStringLiteral("formshots"));
     QDir().mkpath(out);
 
+    RegisterReceptionSchema();
     QTemporaryDir dataDir;
     TZConnection db;
     db.setUrl(QStringLiteral("sqlite://") + dataDir.filePath(QStringLiteral("sample.db")));

@@ -6,6 +6,7 @@
 #include "Formatting.h"
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionSchema.h"
 #include "snapin/ReceptionRegistration.h"
 #include "SqlText.h"
 #include "TField.h"
@@ -19,6 +20,7 @@ TReceptionDM *ReceptionDM = nullptr;
 
 void ReceptionDMUnit_Initialize()
 {
+    RegisterReceptionSchema(); // before any database of the module is opened
     ReceptionDM = new TReceptionDM(nullptr);
     ReceptionDM->Create();
 }
@@ -360,6 +362,8 @@ bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const Q
 
 QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &date)
 {
+    if (!ZConnection())
+        return {}; // nor were the options read: no pattern
     return NextReceptionDocNum(connection(), m_docNumFmt, type, date);
 }
 

@@ -4,6 +4,7 @@
 
 #include "MErrors.h"
 #include "Schema.h"
+#include "data/ReceptionSchema.h"
 #include "TZConnection.h"
 #include "TZQuery.h"
 
@@ -50,6 +51,7 @@ std::unique_ptr<TZConnection> TestServerRestart::openDesk()
 
 void TestServerRestart::initTestCase()
 {
+    RegisterReceptionSchema(); // the sample tables
     m_control = qEnvironmentVariable("MORVANE_MARIADB_CONTROL");
     if (m_control.isEmpty()) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "MErrors.h"
+#include "data/ReceptionSchema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ QString tempFolder()
 
 void TestDatabase::addBackends()
 {
+    // The suite's databases hold the module's tables: they are its sample data.
+    RegisterReceptionSchema();
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
     QTest::newRow("mariadb") << QStringLiteral("mariadb");
