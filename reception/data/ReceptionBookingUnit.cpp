@@ -68,16 +68,11 @@ const QString kConflictSql = QStringLiteral(
     // period instead of the room's whole history.
     "AND departuredate >= '%s' AND arrivaldate <= '%s'");
 
-// The same rows, told apart, once the count found any.
-const QString kConflictRowsSql = QStringLiteral(
-    "SELECT rr.number AS room, rd.receptiondocumenttype, rd.number, CONCAT(rv.firstname,' ',rv.lastname) AS visitorname, "
-    "rd.arrivaldate, rd.departuredate FROM receptiondocumentitem AS rdi "
-    "JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid "
-    "LEFT JOIN receptionroom AS rr ON rr.receptionroomid = rdi.receptionroomid "
-    "LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid WHERE "
-    "rd.receptiondocumentid <> ? AND rdi.receptionroomid = ? AND rd.receptiondocumenttype = ? AND "
-    "((rd.arrivaldate <= ? AND rd.departuredate >= ?) OR (rd.arrivaldate <= ? AND rd.departuredate >= ?) OR "
-    "(rd.arrivaldate >= ? AND rd.departuredate <= ?)) ORDER BY rd.arrivaldate, rd.receptiondocumentid");
+// The same rows, told apart, once the count found any: the count's own statement, so that the
+// database goes the same way, with the rows' values instead of their number.
+const QString kCountColumns = QStringLiteral("SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
+const QString kRowColumns = QStringLiteral(
+    "SELECT rdi.receptionroomid, rd.receptiondocumenttype, rd.number, rd.receptionvisitorid, rd.arrivaldate, rd.departuredate ");
 
 // Seconds only: milliseconds are dropped, never rounded up.
 QString instant(const QDateTime &value)
@@ -331,17 +326,33 @@ int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QStri
 QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                                    const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
 {
-    const QString a = instant(arrival), d = instant(departure);
-    QSqlQuery q = connection.exec(kConflictRowsSql, {documentKey, roomKey, documentType, a, a, d, d, a, d});
+    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey);
+    if (!sql.startsWith(kCountColumns))
+        throw EMError(QStringLiteral("Zauzetost sobe: neočekivan oblik upita."));
+    sql.replace(0, kCountColumns.size(), kRowColumns);
     QList<TRoomConflict> found;
-    while (q.next())
-        found << TRoomConflict{roomKey,
-                               q.value(0).toString(),
-                               q.value(1).toString(),
-                               q.value(2).toString(),
-                               q.value(3).toString(),
-                               storedDateTime(q.value(4)),
+    QList<qint64> visitors;
+    QSqlQuery q = connection.exec(sql);
+    while (q.next()) {
+        found << TRoomConflict{roomKey,          {},          q.value(1).toString(), q.value(2).toString(), {}, storedDateTime(q.value(4)),
                                storedDateTime(q.value(5))};
+        visitors << q.value(3).toLongLong();
+    }
+    q.finish();
+    if (found.isEmpty())
+        return found;
+    const QString room =
+        connection.scalar(QStringLiteral("SELECT number FROM receptionroom WHERE receptionroomid = ?"), {roomKey}).toString();
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        found[i].Room = room;
+        if (visitors[i] > 0)
+            found[i].Visitor = connection
+                                   .scalar(QStringLiteral("SELECT CONCAT(firstname,' ',lastname) FROM receptionvisitor WHERE "
+                                                          "receptionvisitorid = ?"),
+                                           {visitors[i]})
+                                   .toString();
+    }
+    std::sort(found.begin(), found.end(), [](const TRoomConflict &a, const TRoomConflict &b) { return a.Arrival < b.Arrival; });
     return found;
 }
 

@@ -33,6 +33,17 @@ int roomRows(TZConnection &db, qint64 document)
     return count(db, QStringLiteral("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?"), {document});
 }
 
+// A started data module with a guest and room 12.
+struct Hotel {
+    ReceptionFixture fx;
+    qint64 guest;
+    qint64 room;
+    explicit Hotel(TZConnection &db)
+        : fx(db), guest(fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"))), room(fx.addRoom(QStringLiteral("12")))
+    {
+    }
+};
+
 // Another desk in the middle of its own booking of a room, until released.
 class HeldRoom {
 public:
@@ -112,9 +123,9 @@ void TestBooking::bookRoom()
     QFETCH(QDateTime, to);
     QFETCH(bool, taken);
     OPEN_TEST_DATABASE(db);
-    ReceptionFixture fx(db.connection());
-    const qint64 guest = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
-    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    Hotel hotel(db.connection());
+    ReceptionFixture &fx = hotel.fx;
+    const qint64 guest = hotel.guest, room = hotel.room;
     fx.addDocument(otherType, "009/26", at(1, 10), at(1, 12), {room}, guest);
     const qint64 doc = fx.addDocument("R", "010/26", from, to, {}, guest);
 
@@ -298,9 +309,9 @@ void TestBooking::busyAfterTheRetries()
 {
     QFETCH(QString, operation);
     OPEN_TEST_DATABASE(db);
-    ReceptionFixture fx(db.connection());
-    const qint64 guest = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
-    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    Hotel hotel(db.connection());
+    ReceptionFixture &fx = hotel.fx;
+    const qint64 guest = hotel.guest, room = hotel.room;
     const qint64 doc = fx.addDocument("R", "001/26", at(1, 14), at(2, 10), {}, guest);
     const qint64 reservation = fx.addDocument("R", "002/26", at(5, 14), at(6, 10), {room}, guest);
     DB_VERIFY(db->exec(db.isMariaDB() ? "SET SESSION innodb_lock_wait_timeout = 1" : "PRAGMA busy_timeout = 50"));
@@ -423,9 +434,9 @@ void TestBooking::datesAfter9999AreRefused()
 {
     QFETCH(QString, operation);
     OPEN_TEST_DATABASE(db);
-    ReceptionFixture fx(db.connection());
-    const qint64 guest = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
-    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    Hotel hotel(db.connection());
+    ReceptionFixture &fx = hotel.fx;
+    const qint64 guest = hotel.guest, room = hotel.room;
     const qint64 doc = fx.addDocument("R", "001/26", at(1, 14), at(2, 10), {room}, guest);
     // held in 9999 already: a later period, written as text, would sort before it and miss it
     fx.addDocument("R", "002/26", QDateTime(QDate(9999, 12, 30), QTime(14, 0)), QDateTime(QDate(9999, 12, 31), QTime(10, 0)), {room}, guest);
