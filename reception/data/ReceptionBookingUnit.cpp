@@ -118,28 +118,39 @@ QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, c
                                      arrival, arrival, departure, departure, arrival, departure, earlier, later});
 }
 
-// Every room row in the way of these rooms, one count per room, each room once.
-QList<TRoomConflict> conflictsOf(TZConnection &connection, qint32 documentKey, const QString &type, const QDateTime &arrival,
-                                 const QDateTime &departure, const QList<qint32> &rooms)
+// What a booking checks: a document's period for some rooms.
+struct TChecked {
+    qint32 documentKey = 0;
+    QString type;
+    QDateTime arrival, departure;
+    QList<qint32> taken; // the rooms the count found held
+};
+
+// The rooms of these that are held, one count per room, each room once. Inside the booking.
+bool anyTaken(TZConnection &connection, TChecked &checked, const QList<qint32> &rooms)
 {
-    QList<TRoomConflict> found;
-    QList<qint32> seen;
-    for (qint32 room : rooms) {
-        if (seen.contains(room))
-            continue;
-        seen << room;
-        if (CountRoomConflicts(connection, documentKey, type, arrival, departure, room) > 0)
-            found << RoomConflicts(connection, documentKey, type, arrival, departure, room);
-    }
-    return found;
+    checked.taken.clear();
+    for (qint32 room : rooms)
+        if (!checked.taken.contains(room)
+            && CountRoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room) > 0)
+            checked.taken << room;
+    return !checked.taken.isEmpty();
 }
 
-TBookingOutcome roomTaken(QList<TRoomConflict> conflicts)
+// Who holds them, read once the booking has let its locks go, so that other desks do not
+// wait for the clerk's message.
+TBookingOutcome described(TZConnection &connection, TBookingOutcome outcome, const TChecked &checked)
 {
-    TBookingOutcome outcome;
-    outcome.Kind = TBookingOutcome::TKind::RoomTaken;
-    outcome.Conflicts = std::move(conflicts);
+    if (outcome.Kind != TBookingOutcome::TKind::RoomTaken)
+        return outcome;
+    for (qint32 room : checked.taken)
+        outcome.Conflicts << RoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room);
     return outcome;
+}
+
+void refuse(TBookingOutcome &outcome)
+{
+    outcome.Kind = TBookingOutcome::TKind::RoomTaken;
 }
 
 QDateTime storedDateTime(const QVariant &value)
@@ -436,12 +447,11 @@ QString TBookingOutcome::Message() const
 
 TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, const std::function<void()> &store)
 {
-    return booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, {}};
+    return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
         booking.LockRooms({request.RoomKey});
-        if (QList<TRoomConflict> c = conflictsOf(connection, request.DocumentKey, request.DocumentType, request.Arrival,
-                                                 request.Departure, {request.RoomKey});
-            !c.isEmpty()) {
-            outcome = roomTaken(std::move(c));
+        if (anyTaken(connection, checked, {request.RoomKey})) {
+            refuse(outcome);
             return false;
         }
         if (store)
@@ -450,25 +460,24 @@ TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, 
             connection.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
                             {request.DocumentKey, request.RoomKey});
         return true;
-    });
+    }), checked);
 }
 
 TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request, const std::function<void(const QString &)> &store)
 {
-    return booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, {}};
+    return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
         if (request.Posting && !request.DocumentType.isEmpty())
             booking.LockNumbering(request.DocumentType);
         booking.LockRooms(request.Rooms);
         if (!request.Rooms.isEmpty()) {
             // Without both ends of the period no room is free: refused rather than let through unchecked.
             if (!request.Arrival.isValid() || !request.Departure.isValid()) {
-                outcome = roomTaken({});
+                refuse(outcome);
                 return false;
             }
-            if (QList<TRoomConflict> c = conflictsOf(connection, request.DocumentKey, request.DocumentType, request.Arrival,
-                                                     request.Departure, request.Rooms);
-                !c.isEmpty()) {
-                outcome = roomTaken(std::move(c));
+            if (anyTaken(connection, checked, request.Rooms)) {
+                refuse(outcome);
                 return false;
             }
         }
@@ -482,7 +491,7 @@ TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &re
         store(number);
         outcome.Number = number;
         return true;
-    });
+    }), checked);
 }
 
 TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringList &overrides)
@@ -490,7 +499,8 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
     TZConnection &conn = dm.connection();
     // One booking: the new document numbers its type and holds the rooms like any other store,
     // so a copy can neither double-book a room nor store what a post would refuse.
-    return booked(conn, [&](TBooking &booking, TBookingOutcome &outcome) {
+    TChecked checked; // the new document: no key yet
+    return described(conn, booked(conn, [&](TBooking &booking, TBookingOutcome &outcome) {
         const TTableInfo &info = conn.tableInfo(QStringLiteral("receptiondocument"));
         QSqlQuery source = conn.exec(QStringLiteral("SELECT * FROM receptiondocument WHERE receptiondocumentid = ?"), {documentId});
         if (!source.next()) {
@@ -528,8 +538,11 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
         items.finish();
         booking.LockRooms(rooms);
         checkCopy(dm, row, info, conn);
-        if (QList<TRoomConflict> c = conflictsOf(conn, 0, type, arrival, departure, rooms); !c.isEmpty()) {
-            outcome = roomTaken(std::move(c));
+        checked.type = type;
+        checked.arrival = arrival;
+        checked.departure = departure;
+        if (anyTaken(conn, checked, rooms)) {
+            refuse(outcome);
             return false;
         }
         QStringList columns;
@@ -548,5 +561,5 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
             conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
                       {outcome.DocumentKey, room});
         return true;
-    });
+    }), checked);
 }
