@@ -194,8 +194,9 @@ int doubleBookings(TZConnection &db, const QString &keys)
 // by the booking engine, as the editor adds a room.
 bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
 {
+    // the decision only: who holds a refused room is the clerk's message, read after the booking
     if (booked)
-        return bool(BookRoom(conn, {qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room}));
+        return bool(BookRoom(conn, {qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room, false}));
     if (CountRoomConflicts(conn, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room) > 0)
         return false;
     conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),

@@ -72,7 +72,11 @@ const QString kConflictSql = QStringLiteral(
 // database goes the same way, with the rows' values instead of their number.
 const QString kCountColumns = QStringLiteral("SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
 const QString kRowColumns = QStringLiteral(
-    "SELECT rdi.receptionroomid, rd.receptiondocumenttype, rd.number, rd.receptionvisitorid, rd.arrivaldate, rd.departuredate ");
+    "SELECT rr.number AS room, rd.receptiondocumenttype, rd.number, CONCAT(rv.firstname,' ',rv.lastname) AS visitorname, "
+    "rd.arrivaldate, rd.departuredate ");
+const QString kRowJoins = QStringLiteral(
+    " LEFT JOIN receptionroom AS rr ON rr.receptionroomid = rdi.receptionroomid "
+    "LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid");
 
 // Seconds only: milliseconds are dropped, never rounded up.
 QString instant(const QDateTime &value)
@@ -123,6 +127,7 @@ struct TChecked {
     qint32 documentKey = 0;
     QString type;
     QDateTime arrival, departure;
+    bool describe = true;
     QList<qint32> taken; // the rooms the count found held
 };
 
@@ -141,7 +146,7 @@ bool anyTaken(TZConnection &connection, TChecked &checked, const QList<qint32> &
 // wait for the clerk's message.
 TBookingOutcome described(TZConnection &connection, TBookingOutcome outcome, const TChecked &checked)
 {
-    if (outcome.Kind != TBookingOutcome::TKind::RoomTaken)
+    if (outcome.Kind != TBookingOutcome::TKind::RoomTaken || !checked.describe)
         return outcome;
     for (qint32 room : checked.taken)
         outcome.Conflicts << RoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room);
@@ -341,28 +346,18 @@ QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey,
     if (!sql.startsWith(kCountColumns))
         throw EMError(QStringLiteral("Zauzetost sobe: neočekivan oblik upita."));
     sql.replace(0, kCountColumns.size(), kRowColumns);
+    // the room and the guest by their keys, after the count's own joins
+    sql.insert(sql.indexOf(QLatin1String(" WHERE ")), kRowJoins);
     QList<TRoomConflict> found;
-    QList<qint64> visitors;
     QSqlQuery q = connection.exec(sql);
-    while (q.next()) {
-        found << TRoomConflict{roomKey,          {},          q.value(1).toString(), q.value(2).toString(), {}, storedDateTime(q.value(4)),
+    while (q.next())
+        found << TRoomConflict{roomKey,
+                               q.value(0).toString(),
+                               q.value(1).toString(),
+                               q.value(2).toString(),
+                               q.value(3).toString(),
+                               storedDateTime(q.value(4)),
                                storedDateTime(q.value(5))};
-        visitors << q.value(3).toLongLong();
-    }
-    q.finish();
-    if (found.isEmpty())
-        return found;
-    const QString room =
-        connection.scalar(QStringLiteral("SELECT number FROM receptionroom WHERE receptionroomid = ?"), {roomKey}).toString();
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        found[i].Room = room;
-        if (visitors[i] > 0)
-            found[i].Visitor = connection
-                                   .scalar(QStringLiteral("SELECT CONCAT(firstname,' ',lastname) FROM receptionvisitor WHERE "
-                                                          "receptionvisitorid = ?"),
-                                           {visitors[i]})
-                                   .toString();
-    }
     std::sort(found.begin(), found.end(), [](const TRoomConflict &a, const TRoomConflict &b) { return a.Arrival < b.Arrival; });
     return found;
 }
@@ -447,7 +442,7 @@ QString TBookingOutcome::Message() const
 
 TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, const std::function<void()> &store)
 {
-    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, {}};
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, request.Describe, {}};
     return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
         booking.LockRooms({request.RoomKey});
         if (anyTaken(connection, checked, {request.RoomKey})) {
@@ -465,7 +460,7 @@ TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, 
 
 TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request, const std::function<void(const QString &)> &store)
 {
-    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, {}};
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, request.Describe, {}};
     return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
         if (request.Posting && !request.DocumentType.isEmpty())
             booking.LockNumbering(request.DocumentType);

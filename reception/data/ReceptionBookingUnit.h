@@ -139,6 +139,7 @@ struct TRoomBooking {
     QString DocumentType;
     QDateTime Arrival, Departure;
     qint32 RoomKey = 0;
+    bool Describe = true; // a refusal reads who holds the room, for the clerk (after the locks are gone)
 };
 TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &booking, const std::function<void()> &store = {});
 
@@ -156,6 +157,7 @@ struct TDocumentStore {
     QString ProposedNumber; // the one the editor proposed, while not stored; empty otherwise
     QDateTime ProposedFrom; // the date it was proposed for
     QString NumberPattern;  // the numbering setting it was proposed by
+    bool Describe = true;   // as for a room
 };
 TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request,
                               const std::function<void(const QString &number)> &store);
