@@ -20,19 +20,45 @@
 
 namespace {
 
-QString upsert(TDialect dialect, const char *table, const char *keyColumn)
+// The write that takes a lock row: inserted when missing, else its counter bumped.
+QString upsert(TDialect dialect, const char *table, const char *keyColumns)
 {
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES (?, 1) ")
-                               .arg(QLatin1String(table), QLatin1String(keyColumn));
+    const QString keys = QLatin1String(keyColumns);
+    const QString places = QStringList(int(keys.count(QLatin1Char(',')) + 1), QStringLiteral("?")).join(QLatin1String(", "));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES (%3, 1) ").arg(QLatin1String(table), keys, places);
     return dialect == TDialect::MySQL
                ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
-               : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(QLatin1String(keyColumn));
+               : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(keys);
 }
 
-// A short pause that grows with the attempt, random so that two desks do not meet again.
+// A pause before the next attempt: random (so that desks that met do not meet again), up to
+// a ceiling that doubles with each attempt, so that many desks at once spread out.
 void backOff(int attempt)
 {
-    QThread::msleep(5 + QRandomGenerator::global()->bounded(10 + 15 * attempt));
+    const int ceiling = std::min(10 << std::min(attempt - 1, 6), 400);
+    QThread::msleep(ulong(2 + QRandomGenerator::global()->bounded(ceiling)));
+}
+
+// Called while a store of a number the engine chose fails. When the number is taken now, it
+// was stored meanwhile by a desk whose numbering lock did not hold this one back (another node
+// of a cluster: there a lock row holds only at COMMIT), and the store met it at the unique key
+// or at the number's check: a conflict like any other, so the booking runs again and numbers
+// anew. Any other failure stays what it is.
+void retryWhenNumberTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId)
+{
+    try {
+        throw;
+    } catch (const EDatabaseError &e) {
+        if (e.kind() == EDatabaseError::Kind::Busy || e.kind() == EDatabaseError::Kind::Unreachable)
+            throw;
+        if (ReceptionDocNumTaken(connection, type, number, exceptDocumentId))
+            throw EDatabaseError(e.what(), e.statement(), e.driverMessage(), EDatabaseError::Kind::Busy);
+        throw;
+    } catch (const EValidationError &e) {
+        if (ReceptionDocNumTaken(connection, type, number, exceptDocumentId))
+            throw EDatabaseError(e.what(), {}, QStringLiteral("number %1 stored meanwhile").arg(number), EDatabaseError::Kind::Busy);
+        throw;
+    }
 }
 
 // Runs work as one booking; the busy end becomes an outcome.
@@ -235,11 +261,11 @@ void checkCopy(TReceptionDM &dm, const QHash<QString, QVariant> &row, const TTab
 
 // ---------------------------------------------------------------- locks and retries
 
-void TBooking::LockNumbering(const QString &documentType)
+void TBooking::LockNumbering(const QString &documentType, const QString &period)
 {
     if (m_roomsLocked)
         throw EMError(QStringLiteral("Numeracija se zaključava pre soba."));
-    m_connection.exec(upsert(m_connection.dialect(), "receptionnumberlock", "receptiondocumenttype"), {documentType});
+    m_connection.exec(upsert(m_connection.dialect(), "receptionnumberperiodlock", "receptiondocumenttype, period"), {documentType, period});
 }
 
 void TBooking::LockRooms(const QList<qint32> &roomKeys)
@@ -285,17 +311,10 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
                 qCInfo(lcBooking) << "booking refused: a room is taken in the period";
                 return false; // the guard rolls the lock writes back
             }
-            try {
-                tx.Commit();
-            } catch (const EDatabaseError &e) {
-                // Refused at commit (a cluster's certification): the work already moved its
-                // datasets on, so running it again could store nothing. Said, not retried.
-                if (IsLockConflict(e)) {
-                    qCWarning(lcBooking).noquote() << "booking refused at commit by another desk:" << LogDriverText(e.driverMessage());
-                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
-                }
-                throw;
-            }
+            // Refused at COMMIT (a cluster's certification: another node committed a write of
+            // a lock row this booking wrote) is a conflict like the others: the connection has
+            // taken back what the datasets showed as stored, so the work runs again from its start.
+            tx.Commit();
             qCInfo(lcBooking) << "booking stored";
             return true;
         } catch (const EDatabaseError &e) {
@@ -469,8 +488,12 @@ TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &re
 {
     TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, request.Describe, {}};
     return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
-        if (request.Posting && !request.DocumentType.isEmpty())
-            booking.LockNumbering(request.DocumentType);
+        // Only a number the engine may change takes the numbering lock: the editor's proposal.
+        // A number typed, or a stored document's, meets the unique key alone.
+        const bool proposed = request.Posting && !request.DocumentType.isEmpty() && !request.ProposedNumber.isEmpty()
+                              && request.Number == request.ProposedNumber;
+        if (proposed)
+            booking.LockNumbering(request.DocumentType, ReceptionDocNumPeriod(request.NumberPattern, request.ProposedFrom));
         booking.LockRooms(request.Rooms);
         if (!request.Rooms.isEmpty()) {
             // Without both ends of the period no room is free: refused rather than let through unchecked.
@@ -490,7 +513,13 @@ TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &re
             number = NextReceptionDocNum(connection, request.NumberPattern, request.DocumentType, request.ProposedFrom);
             outcome.ShownNumber = request.ProposedNumber;
         }
-        store(number);
+        try {
+            store(number);
+        } catch (...) {
+            if (proposed)
+                retryWhenNumberTaken(connection, request.DocumentType, number, request.DocumentKey);
+            throw;
+        }
         outcome.Number = number;
         return true;
     }), checked);
@@ -523,7 +552,7 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
         const QDateTime arrival = row.value(info.column(QStringLiteral("arrivaldate"))).toDateTime();
         const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
         if (!type.isEmpty())
-            booking.LockNumbering(type);
+            booking.LockNumbering(type, ReceptionDocNumPeriod(dm.DocNumFmt(), arrival));
         // The copy keeps the source's number where the new type has it free. Reservations and
         // stays are counted apart, so a stay of that number mostly exists already: then the copy
         // is numbered as a new document of its type rather than refused for a number the clerk
@@ -539,7 +568,13 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
             rooms << items.value(0).toInt();
         items.finish();
         booking.LockRooms(rooms);
-        checkCopy(dm, row, info, conn);
+        try {
+            checkCopy(dm, row, info, conn);
+        } catch (...) {
+            if (!numberGiven)
+                retryWhenNumberTaken(conn, type, row.value(numberColumn).toString(), 0);
+            throw;
+        }
         checked.type = type;
         checked.arrival = arrival;
         checked.departure = departure;
@@ -554,9 +589,15 @@ TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringL
                 columns << column;
                 values << row.value(column);
             }
-        conn.exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
-                      .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
-                  values);
+        try {
+            conn.exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
+                          .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+                      values);
+        } catch (...) {
+            if (!numberGiven)
+                retryWhenNumberTaken(conn, type, row.value(numberColumn).toString(), 0);
+            throw;
+        }
         outcome.DocumentKey = qint32(conn.lastInsertId());
         outcome.Number = row.value(numberColumn).toString();
         for (qint32 room : rooms)

@@ -35,8 +35,9 @@ class TBooking {
 public:
     explicit TBooking(TZConnection &connection) : m_connection(connection) {}
 
-    // The numbering of one document type; taken before any room.
-    void LockNumbering(const QString &documentType);
+    // The numbering of one counter: a document type and the period its pattern counts
+    // (ReceptionDocNumPeriod); taken before any room.
+    void LockNumbering(const QString &documentType, const QString &period);
     // The rooms, in key order whatever order they come in; a room given twice is locked once.
     // Once per booking: a second batch could be taken out of order.
     void LockRooms(const QList<qint32> &roomKeys);

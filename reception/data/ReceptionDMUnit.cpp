@@ -329,14 +329,33 @@ QString formatDocNum(const QString &pattern, int counter, const QDateTime &date)
 
 } // namespace
 
+namespace {
+
+// The pattern's counter: {g} counts a year's documents, {m} a month's, {d} a day's.
+QString counterToken(const QString &pattern)
+{
+    for (const char *t : {"{g}", "{m}", "{d}"})
+        if (pattern.contains(QLatin1String(t)))
+            return QLatin1String(t);
+    return {};
+}
+
+} // namespace
+
+QString ReceptionDocNumPeriod(const QString &pattern, const QDateTime &date)
+{
+    const QString token = counterToken(pattern);
+    if (token.isEmpty() || !date.isValid())
+        return {};
+    const QDate day = date.date();
+    if (token == QLatin1String("{g}"))
+        return QString::number(day.year());
+    return day.toString(token == QLatin1String("{m}") ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
+}
+
 QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date)
 {
-    QString token;
-    for (const char *t : {"{g}", "{m}", "{d}"})
-        if (pattern.contains(QLatin1String(t))) {
-            token = QLatin1String(t);
-            break;
-        }
+    const QString token = counterToken(pattern);
     if (token.isEmpty())
         return {};
 

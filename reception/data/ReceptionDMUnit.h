@@ -156,6 +156,9 @@ void ReceptionDMUnit_Finalize();
 // ReceptionDocNumTaken run, for the booking engine and its desks of their own.
 QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date);
 bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId);
+// The period whose documents one counter of pattern numbers, for date: its year, month or day
+// ("2026", "2026-06", "2026-06-14"); empty when the pattern has no counter or date is invalid.
+QString ReceptionDocNumPeriod(const QString &pattern, const QDateTime &date);
 
 // The number pattern setting and its default.
 inline constexpr char kReceptionSection[] = "Reception";

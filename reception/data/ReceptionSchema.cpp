@@ -72,9 +72,13 @@ constexpr TSchemaColumn kPriceColumns[] = {{"receptionroompriceid", "key"},
 // A write, not a locking read, so that it also holds across the nodes of a cluster.
 constexpr TSchemaColumn kRoomLockColumns[] = {{"receptionroomid", "bigint", "NOT NULL"}, {"lockcount", "bigint", "NOT NULL DEFAULT 0"}};
 constexpr const char *kRoomLockConstraints[] = {"PRIMARY KEY (receptionroomid)"};
-constexpr TSchemaColumn kNumberLockColumns[] = {{"receptiondocumenttype", "text:1", "NOT NULL"},
-                                                {"lockcount", "bigint", "NOT NULL DEFAULT 0"}};
-constexpr const char *kNumberLockConstraints[] = {"PRIMARY KEY (receptiondocumenttype)"};
+// The numbering lock is one counter's: a type and the year, month or day its pattern counts,
+// so desks numbering other periods (on a cluster: other sites) never meet on one row. (The
+// one row per type of an earlier version, receptionnumberlock, is left unused.)
+constexpr TSchemaColumn kNumberPeriodLockColumns[] = {{"receptiondocumenttype", "text:1", "NOT NULL"},
+                                                      {"period", "text:10", "NOT NULL"},
+                                                      {"lockcount", "bigint", "NOT NULL DEFAULT 0"}};
+constexpr const char *kNumberPeriodLockConstraints[] = {"PRIMARY KEY (receptiondocumenttype, period)"};
 
 constexpr TSchemaTable kTables[] = {
     {"receptionvisitor", kVisitorColumns},
@@ -84,7 +88,7 @@ constexpr TSchemaTable kTables[] = {
     {"receptionroomattribute", kAttributeColumns, kOfRoomConstraints},
     {"receptionroomprice", kPriceColumns, kOfRoomConstraints},
     {"receptionroomlock", kRoomLockColumns, kRoomLockConstraints},
-    {"receptionnumberlock", kNumberLockColumns, kNumberLockConstraints},
+    {"receptionnumberperiodlock", kNumberPeriodLockColumns, kNumberPeriodLockConstraints},
 };
 
 constexpr TSchemaIndex kIndexes[] = {

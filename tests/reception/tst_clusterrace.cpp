@@ -14,6 +14,7 @@
 #include "ReceptionFixture.h"
 #include "catalogues/ReceptionRoomUnit.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "snapin/ReceptionResourceString.h"
 
@@ -453,6 +454,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     SetupApplicationLocale();
+    RegisterReceptionSchema(); // the cluster's database holds the module's tables
     if (qEnvironmentVariableIsSet(kDeskVariable)) {
         const QStringList a = qEnvironmentVariable(kDeskVariable).split(QLatin1Char('\t'));
         try {
