@@ -193,32 +193,40 @@ void TestBooking::numberAtStore_data()
 {
     QTest::addColumn<QString>("number");          // as it stands at the store
     QTest::addColumn<QString>("storedMeanwhile"); // by another desk, before the store
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("pastTheCheck");       // ... or once the engine checked it (a cluster's other node)
+    QTest::addColumn<QStringList>("stored");      // every try, the last one stored
     QTest::addColumn<QString>("message");
-    QTest::newRow("the proposal, free") << "001/26" << "" << "001/26" << "";
-    QTest::newRow("the proposal, taken meanwhile: the next free one")
-        << "001/26" << "001/26" << "002/26" << QString::fromUtf8("Broj je promenjen u 002/26 jer je 001/26 u međuvremenu zauzet.");
-    QTest::newRow("a number typed over it is the clerk's") << "A-17" << "001/26" << "A-17" << "";
+    const QString changed = QString::fromUtf8("Broj je promenjen u 002/26 jer je 001/26 u međuvremenu zauzet.");
+    QTest::newRow("the proposal, free") << "001/26" << "" << false << QStringList{"001/26"} << "";
+    QTest::newRow("the proposal, taken meanwhile: the next free one") << "001/26" << "001/26" << false << QStringList{"002/26"} << changed;
+    QTest::newRow("the proposal, taken past the check: the booking runs again with the next")
+        << "001/26" << "001/26" << true << QStringList{"001/26", "002/26"} << changed;
+    QTest::newRow("a number typed over it is the clerk's") << "A-17" << "001/26" << false << QStringList{"A-17"} << "";
 }
 
 void TestBooking::numberAtStore()
 {
     QFETCH(QString, number);
     QFETCH(QString, storedMeanwhile);
-    QFETCH(QString, stored);
+    QFETCH(bool, pastTheCheck);
+    QFETCH(QStringList, stored);
     QFETCH(QString, message);
     OPEN_TEST_DATABASE(db);
+    if (pastTheCheck && !db.isMariaDB())
+        QSKIP("one SQLite file has one writer: no other desk stores while the booking holds it");
     ReceptionFixture fx(db.connection());
     const qint64 guest = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
     const QString pattern = QStringLiteral("{g}{g}{g}/yy");
     const QString proposed = NextReceptionDocNum(db.connection(), pattern, QStringLiteral("R"), at(1, 14));
     QCOMPARE(proposed, QStringLiteral("001/26"));
-    if (!storedMeanwhile.isEmpty()) {
-        auto other = db.openSecond();
-        DB_VERIFY(other->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
-                              "VALUES (?, 'R', ?, ?, ?)",
-                              {storedMeanwhile, guest, at(5, 14), at(6, 10)}));
-    }
+    auto other = db.openSecond();
+    const auto storeMeanwhile = [&] {
+        other->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
+                    "VALUES (?, 'R', ?, ?, ?)",
+                    {storedMeanwhile, guest, at(5, 14), at(6, 10)});
+    };
+    if (!storedMeanwhile.isEmpty() && !pastTheCheck)
+        DB_VERIFY(storeMeanwhile());
     TDocumentStore request;
     request.DocumentType = QStringLiteral("R");
     request.Arrival = at(1, 14);
@@ -232,13 +240,16 @@ void TestBooking::numberAtStore()
     TBookingOutcome outcome;
     DB_VERIFY(outcome = StoreDocument(db.connection(), request, [&](const QString &n) {
         storedAs << n;
+        if (pastTheCheck && storedAs.size() == 1) // a desk that does not wait for this one's numbering lock
+            storeMeanwhile();
         db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
                  "VALUES (?, 'R', ?, ?, ?)",
                  {n, guest, request.Arrival, request.Departure});
     }));
     QVERIFY(outcome);
-    QCOMPARE(storedAs, QStringList{stored});
-    QCOMPARE(outcome.Number, stored);
+    QCOMPARE(storedAs, stored);
+    QCOMPARE(outcome.Number, stored.last());
+    QCOMPARE(outcome.Attempts, int(stored.size()));
     QCOMPARE(outcome.NumberChanged(), !message.isEmpty());
     QCOMPARE(outcome.Message(), message);
     QCOMPARE(count(db.connection(), "SELECT COUNT(DISTINCT number) FROM receptiondocument"),

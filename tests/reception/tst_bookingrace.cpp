@@ -10,6 +10,7 @@
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
 #include "documents/ReceptionDetailUnit.h"
+#include "RaceDesk.h"
 #include "ReceptionFixture.h"
 #include "snapin/ReceptionResourceString.h"
 #include "catalogues/ReceptionRoomUnit.h"
@@ -61,11 +62,6 @@ struct DeskArgs {
     qint64 startAt = 0; // ms since the epoch: every desk begins at once
 };
 
-void waitUntil(qint64 msecsSinceEpoch)
-{
-    QThread::msleep(ulong(std::max<qint64>(0, msecsSinceEpoch - QDateTime::currentMSecsSinceEpoch())));
-}
-
 QString oneLine(const QStringList &texts)
 {
     return texts.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -77,21 +73,8 @@ int runDesk(const DeskArgs &args)
     TZConnection db;
     db.setUrl(args.url);
     db.Connect();
-    ReceptionFixture fx(db); // the schema is there already: this only finds it
-    QStringList errors;
-    SetGeneralErrorHandler([&](const QString &message) { errors << message; });
-    QStringList warnings;
-    TDialogSeam::SetMessageAnswer([&](const TMessageRequest &r) {
-        warnings << r.text;
-        return int(mrOk);
-    });
-    TDialogSeam::SetModalHook([](QDialog *dialog) {
-        auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
-        if (form && ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12")))
-            form->OKButton->click();
-        else
-            dialog->reject();
-    });
+    RaceDesk desk(db);
+    QStringList &errors = desk.errors, &warnings = desk.warnings;
     const qint64 visitor = db.scalar(QStringLiteral("SELECT MIN(receptionvisitorid) FROM receptionvisitor")).toLongLong();
     TReceptionDM &dm = *ReceptionDM;
     if (args.mode == QLatin1String("copy")) {

@@ -10,9 +10,8 @@
 #include "CommonStrings.h"
 #include "MErrors.h"
 #include "TDBIniFile.h"
-#include "UiTestSupport.h"
+#include "RaceDesk.h"
 #include "ReceptionFixture.h"
-#include "catalogues/ReceptionRoomUnit.h"
 #include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionSchema.h"
 #include "documents/ReceptionDetailUnit.h"
@@ -20,7 +19,6 @@
 
 #include <QDateTime>
 #include <QProcess>
-#include <QPushButton>
 #include <QThread>
 #include <QtTest>
 
@@ -56,11 +54,6 @@ QDateTime ownDeparture(int desk, int slot)
 QString reservationComment(int slot)
 {
     return QStringLiteral("reservation of slot %1").arg(slot);
-}
-
-void waitUntil(qint64 msecsSinceEpoch)
-{
-    QThread::msleep(ulong(std::max<qint64>(0, msecsSinceEpoch - QDateTime::currentMSecsSinceEpoch())));
 }
 
 QString oneLine(QStringList texts)
@@ -109,21 +102,9 @@ int runDesk(const DeskArgs &args)
     TZConnection db;
     db.setUrl(args.url);
     db.Connect();
-    ReceptionFixture fx(db); // the schema is there already: this only finds it
+    RaceDesk desk(db);
+    QStringList &errors = desk.errors, &warnings = desk.warnings;
     Report report{stdout, db};
-    QStringList errors, warnings;
-    SetGeneralErrorHandler([&](const QString &message) { errors << message; });
-    TDialogSeam::SetMessageAnswer([&](const TMessageRequest &r) {
-        warnings << r.text;
-        return int(mrOk);
-    });
-    TDialogSeam::SetModalHook([](QDialog *dialog) {
-        auto *form = qobject_cast<TReceptionRoomForm *>(dialog);
-        if (form && ReceptionDM->ReceptionRoomZQ->Locate(QStringLiteral("number"), QStringLiteral("12")))
-            form->OKButton->click();
-        else
-            dialog->reject();
-    });
     const auto kindOf = [&](bool stored) {
         if (!errors.isEmpty())
             return errors.size() == 1 && errors.first() == QString::fromUtf8(_BOOKING_BUSY_ERR) ? QStringLiteral("busy") : QStringLiteral("error");
