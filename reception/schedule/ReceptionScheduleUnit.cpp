@@ -506,40 +506,10 @@ void TReceptionScheduleForm::ScheduleZCSGDblClick(int col, int row)
 
 void TReceptionScheduleForm::EditDocument(qint32 documentKey)
 {
-    TReceptionDM &dm = *ReceptionDM;
-    TZQuery &documents = *dm.ReceptionDocumentZQ;
-    if (!documents.Active() || !documents.Locate(QStringLiteral("receptiondocumentid"), documentKey)) {
-        // Not in the list: the list now shows that document, as a search for it would.
-        documents.Close();
-        documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(documentKey)));
-        documents.Open();
-        SetPrintNote(documents, QStringLiteral("%1 %2").arg(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()),
-                                                            dm.ReceptionDocumentZQnumber->AsString()));
-        if (documents.IsEmpty())
-            return; // deleted meanwhile; the refresh shows it gone
-    }
-    showEditor(new TReceptionDetailForm(this));
+    EditReceptionDocument(this, documentKey); // deleted meanwhile: the refresh shows it gone
 }
 
 void TReceptionScheduleForm::NewReservation(qint32 roomKey, const QString &roomNumber, const QDate &day)
 {
-    TReceptionDM &dm = *ReceptionDM;
-    TZQuery &documents = *dm.ReceptionDocumentZQ;
-    if (!documents.Active())
-        documents.Open();
-    documents.Append();
-    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
-    dm.ReceptionDocumentZQarrivaldate->SetValue(QDateTime(day, QTime(14, 0)));
-    dm.ReceptionDocumentZQdeparturedate->SetValue(QDateTime(day.addDays(1), QTime(10, 0)));
-    auto *editor = new TReceptionDetailForm(this);
-    editor->AddRoomWhenStored(roomKey, roomNumber);
-    showEditor(editor);
-}
-
-void TReceptionScheduleForm::showEditor(QDialog *editor)
-{
-    // The editor's disposal is its base dialog's; whatever it leaves is freed here.
-    const QPointer<QDialog> guard(editor);
-    const auto free = qScopeGuard([&guard] { delete guard.data(); });
-    ShowModal(editor);
+    NewReservationForRoom(this, roomKey, roomNumber, QDateTime(day, QTime(14, 0)), QDateTime(day.addDays(1), QTime(10, 0)));
 }
