@@ -6,7 +6,16 @@
 #include "ReceptionFixture.h"
 #include "UiTestMain.h"
 #include "data/ReceptionDayListUnit.h"
+#include "snapin/ReceptionResourceString.h"
+#include "documents/ReceptionDayBoardUnit.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
+#include "TClientDataSet.h"
+#include "UiTestSupport.h"
+#include "TDBGrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -48,6 +57,21 @@ struct DeskDay {
     }
 };
 
+// "number rooms" per row of a board's list.
+QString shown(TClientDataSet &rows)
+{
+    QStringList out;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        out << QStringLiteral("%1 %2").arg(rows.FieldByName("number").AsString(), rows.FieldByName("rooms").AsString());
+    return out.join(QStringLiteral("; "));
+}
+
+// Answers every box with answer and forgets what was asked when the test ends.
+struct Answering {
+    explicit Answering(int answer) { TDialogSeam::SetMessageAnswer(answer); }
+    ~Answering() { TDialogSeam::Reset(); }
+};
+
 } // namespace
 
 class TestDayList : public QObject {
@@ -65,6 +89,11 @@ private slots:
     void freeRoomsRefuseAPeriodTheCountCannotAnswer();
     void checkOut_data();
     void checkOut();
+    void boardChecksAReservationIn_data();
+    void boardChecksAReservationIn();
+    void boardChecksAStayOut_data();
+    void boardChecksAStayOut();
+    void boardTabsCountTheirRowsAndPrintTitles();
 };
 
 void TestDayList::dayLists_data()
@@ -285,6 +314,145 @@ void TestDayList::checkOut()
     DB_VERIFY(db->exec("DELETE FROM receptiondocument WHERE receptiondocumentid = ?", {stay}));
     DB_VERIFY(done = CheckOutStay(db.connection(), qint32(stay), now));
     QVERIFY(!done);
+}
+
+void TestDayList::boardChecksAReservationIn_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("takenMeanwhile");
+    QTest::addColumn<int>("asked");          // questions and messages shown
+    QTest::addColumn<QString>("message");    // the last of them
+    QTest::addColumn<QDateTime>("arrival");  // the stay's; invalid: no stay
+    QTest::addColumn<QString>("inHouse");
+    const QString early = QString::fromUtf8(_DAY_EARLY_ARRIVAL_ASK).arg("18.12.2026 12:00", "18.12.2026 14:00");
+    QTest::newRow("early guest, arrival now") << at(18, "12:00") << int(mrYes) << false << 1 << early << at(18, "12:00") << "001/26 101";
+    QTest::newRow("early guest, the planned arrival kept") << at(18, "12:00") << int(mrNo) << false << 1 << early << at(18, "14:00") << "";
+    QTest::newRow("early guest, cancelled") << at(18, "12:00") << int(mrCancel) << false << 1 << early << QDateTime() << "";
+    QTest::newRow("on time, nothing asked") << at(18, "14:00") << int(mrYes) << false << 0 << "" << at(18, "14:00") << "001/26 101";
+    QTest::newRow("late guest") << at(18, "22:30") << int(mrYes) << false << 1
+                                << QString::fromUtf8(_DAY_EARLY_ARRIVAL_ASK).arg("18.12.2026 22:30", "18.12.2026 14:00")
+                                << at(18, "22:30") << "001/26 101";
+    QTest::newRow("room taken meanwhile by another desk")
+        << at(18, "14:00") << int(mrYes) << true << 1 << QString::fromUtf8(_ROOM_DATE_ERR) << QDateTime() << "other 101";
+}
+
+// "Prijavi" on a reservation: the stay it becomes, with the arrival asked about, or the room
+// refusal with nothing copied.
+void TestDayList::boardChecksAReservationIn()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, answer);
+    QFETCH(bool, takenMeanwhile);
+    QFETCH(int, asked);
+    QFETCH(QString, message);
+    QFETCH(QDateTime, arrival);
+    QFETCH(QString, inHouse);
+    SetNow(now);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    const qint64 visitor = fx.addVisitor("Petar", "Šobić");
+    const qint64 room = fx.addRoom("101");
+    const qint64 reservation = fx.addDocument("R", "001/26", at(18, "14:00"), at(20, "10:00"), {room}, visitor);
+    TReceptionDayBoardForm board(nullptr);
+    QCOMPARE(shown(*board.ArrivalsCDS), QStringLiteral("001/26 101"));
+    QVERIFY(board.CheckInButton->isEnabled());
+    if (takenMeanwhile) { // after the board was read
+        std::unique_ptr<TZConnection> other = db.openSecond();
+        DB_VERIFY(other->exec("INSERT INTO receptiondocument (number, userid, receptiondocumenttype, receptionvisitorid, "
+                              "arrivaldate, departuredate) VALUES ('other', 7, 'A', ?, ?, ?)",
+                              {visitor, at(17, "14:00"), at(19, "10:00")}));
+        DB_VERIFY(other->exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)",
+                              {other->lastInsertId(), room}));
+    }
+    Answering answers(answer);
+    board.CheckInButton->click();
+    QCOMPARE(errors.messages, QStringList{});
+    const QList<TMessageRequest> boxes = TDialogSeam::Messages();
+    QCOMPARE(boxes.size(), asked);
+    if (asked > 0)
+        QCOMPARE(boxes.last().text, message);
+    const QString stays = queryRowsText(db.connection(), QStringLiteral("SELECT number, arrivaldate FROM receptiondocument WHERE "
+                                                                        "receptiondocumenttype = 'A' AND number <> 'other'"));
+    QCOMPARE(stays.isEmpty(), !arrival.isValid());
+    QCOMPARE(shown(*board.InHouseCDS), inHouse);
+    // the reservation stays as it was; the stay it became has its rooms
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {reservation}).toInt(), 1);
+    if (arrival.isValid()) {
+        const QList<TDayRow> arriving = DayList(db.connection(), TDayList::Arrivals, QDate(2026, 12, 18));
+        const auto stay = std::find_if(arriving.begin(), arriving.end(), [](const TDayRow &r) { return r.DocumentType == "A"; });
+        QVERIFY(stay != arriving.end());
+        QCOMPARE(stay->Arrival, arrival);
+        QCOMPARE(stay->Departure, at(20, "10:00"));
+        QCOMPARE(stay->Rooms, QStringList{"101"});
+        QCOMPARE(stay->Visitor, QStringLiteral("Petar Šobić"));
+        if (!inHouse.isEmpty())
+            QCOMPARE(board.DayTabs->currentWidget(), board.InHouseDBG);
+    } else {
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = 'A' AND number <> 'other'").toInt(), 0);
+    }
+}
+
+void TestDayList::boardChecksAStayOut_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QDateTime>("departure");
+    QTest::addColumn<QString>("inHouse");
+    QTest::addColumn<QString>("departures");
+    QTest::newRow("Da: leaves now") << int(mrYes) << at(18, "12:00") << "" << "S 101";
+    QTest::newRow("Ne: stays") << int(mrNo) << at(20, "10:00") << "S 101" << "";
+}
+
+void TestDayList::boardChecksAStayOut()
+{
+    QFETCH(int, answer);
+    QFETCH(QDateTime, departure);
+    QFETCH(QString, inHouse);
+    QFETCH(QString, departures);
+    SetNow(at(18, "12:00"));
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    const qint64 stay = fx.addDocument("A", "S", at(17, "14:00"), at(20, "10:00"), {fx.addRoom("101")});
+    TReceptionDayBoardForm board(nullptr);
+    board.DayTabs->setCurrentWidget(board.InHouseDBG);
+    QVERIFY(board.CheckOutButton->isEnabled());
+    QVERIFY(!board.CheckInButton->isEnabled()); // a stay is in already
+    Answering answers(answer);
+    board.CheckOutButton->click();
+    QCOMPARE(errors.messages, QStringList{});
+    QCOMPARE(TDialogSeam::Messages().size(), 1);
+    QCOMPARE(TDialogSeam::Messages().first().text, QString::fromUtf8(_DAY_EARLY_DEPARTURE_ASK).arg("20.12.2026 10:00"));
+    QCOMPARE(TDialogSeam::Messages().first().defaultButton, int(mbNo));
+    QCOMPARE(shown(*board.InHouseCDS), inHouse);
+    QCOMPARE(shown(*board.DeparturesCDS), departures);
+    const QList<TDayRow> rows = DayList(db.connection(), TDayList::Departures, departure.date());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().DocumentKey, qint32(stay));
+    QCOMPARE(rows.first().Departure, departure);
+    // another day's hotel is its night: nobody leaves it now
+    board.SetDay(QDate(2026, 12, 19));
+    board.DayTabs->setCurrentWidget(board.InHouseDBG);
+    QVERIFY(!board.CheckOutButton->isEnabled());
+}
+
+void TestDayList::boardTabsCountTheirRowsAndPrintTitles()
+{
+    SetNow(at(18, "12:00"));
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    DB_VERIFY(DeskDay desk(fx));
+    TReceptionDayBoardForm board(nullptr);
+    QCOMPARE(board.DayTabs->tabText(0), QStringLiteral("Dolasci (3)"));
+    QCOMPARE(board.DayTabs->tabText(1), QStringLiteral("U hotelu (2)"));
+    QCOMPARE(board.DayTabs->tabText(2), QStringLiteral("Odlasci (2)"));
+    QCOMPARE(board.DayEdit->text(), QStringLiteral("18.12.2026"));
+    board.DayEdit->setText("19.12.2026");
+    board.ShowButton->click();
+    QCOMPARE(board.DayTabs->tabText(0), QStringLiteral("Dolasci (1)"));
+    QCOMPARE(DayListPrintTitle(TDayList::Arrivals, QDate(2026, 12, 18)), QStringLiteral("Dolasci 18.12.2026"));
+    QCOMPARE(DayListPrintTitle(TDayList::InHouse, QDate(2026, 12, 18)), QStringLiteral("U hotelu 18.12.2026"));
 }
 
 MORVANE_UI_TEST_MAIN(TestDayList)
