@@ -87,17 +87,6 @@ TDBGrid *newGrid(QWidget *parent, const char *name, TDataSource *source, bool wi
     return grid;
 }
 
-// A typed day: dd.MM.yyyy (leading zeros and the closing dot optional) or yyyy-MM-dd.
-QDate typedDay(const QString &value)
-{
-    QString text = value.trimmed();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
-        if (const QDate day = QDate::fromString(text, format); day.isValid())
-            return day;
-    return {};
-}
 
 } // namespace
 
@@ -239,7 +228,7 @@ void TReceptionDayBoardForm::SetDay(const QDate &day)
 
 void TReceptionDayBoardForm::ShowButtonClick()
 {
-    const QDate day = typedDay(DayEdit->text());
+    const QDate day = TypedDay(DayEdit->text());
     if (!day.isValid()) {
         MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
         return;
@@ -249,7 +238,7 @@ void TReceptionDayBoardForm::ShowButtonClick()
 
 void TReceptionDayBoardForm::DayButtonClick()
 {
-    QDate picked = typedDay(DayEdit->text());
+    QDate picked = TypedDay(DayEdit->text());
     if (!picked.isValid())
         picked = FDay;
     if (GetDate(picked))

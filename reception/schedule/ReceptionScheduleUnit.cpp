@@ -72,18 +72,6 @@ QString moment(const QDateTime &value)
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
 }
 
-// A typed day: dd.MM.yyyy as the edits show it (leading zeros and the closing dot optional),
-// or yyyy-MM-dd. Null for anything else.
-QDate typedDay(const QString &value)
-{
-    QString text = value.trimmed();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
-        if (const QDate day = QDate::fromString(text, format); day.isValid())
-            return day;
-    return {};
-}
 
 // A square of the colour before the text, for the legend.
 QLabel *legendItem(QWidget *parent, const char *name, const QColor &color, const QString &text)
@@ -274,7 +262,7 @@ void TReceptionScheduleForm::ChangeDate(QDateTime &bound, QLineEdit *edit)
 {
     // The picker starts at the day in the edit, as typed, else at the bound; the grid waits
     // for "Prikaži".
-    QDate picked = typedDay(edit->text());
+    QDate picked = TypedDay(edit->text());
     if (!picked.isValid())
         picked = bound.date();
     if (!GetDate(picked))
@@ -299,8 +287,8 @@ QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDa
 void TReceptionScheduleForm::ShowButtonClick()
 {
     // The days as typed; a text that is no day is refused before anything changes.
-    const QDate typedFrom = typedDay(FromDateEdit->text());
-    const QDate typedTo = typedDay(ToDateEdit->text());
+    const QDate typedFrom = TypedDay(FromDateEdit->text());
+    const QDate typedTo = TypedDay(ToDateEdit->text());
     if (!typedFrom.isValid() || !typedTo.isValid()) {
         MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
         return;
