@@ -269,8 +269,9 @@ void TReceptionFreeRoomsForm::ReserveButtonClick()
         return;
     }
     // The period the list was found for, not what the edits hold since.
-    NewReservationForRoom(this, key, number, FShown.Arrival, FShown.Departure);
-    FindButtonClick(); // the room is taken now, when the reservation was stored
+    const TFreeRoomRequest shown = FShown;
+    NewReservationForRoom(this, key, number, shown.Arrival, shown.Departure);
+    SetRequest(shown); // the same period again: the room is taken now, when the reservation was stored
 }
 
 bool PickFreeRoom(QWidget *owner, const TFreeRoomRequest &request, qint32 &roomKey, QString &roomNumber)

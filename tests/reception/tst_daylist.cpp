@@ -7,12 +7,17 @@
 #include "UiTestMain.h"
 #include "data/ReceptionDayListUnit.h"
 #include "snapin/ReceptionResourceString.h"
+#include "catalogues/ReceptionRoomUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
 #include "documents/ReceptionDayBoardUnit.h"
+#include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionFreeRoomsUnit.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "TClientDataSet.h"
 #include "UiTestSupport.h"
 #include "TDBGrid.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -94,6 +99,8 @@ private slots:
     void boardChecksAStayOut_data();
     void boardChecksAStayOut();
     void boardTabsCountTheirRowsAndPrintTitles();
+    void finderReservesTheChosenRoomForThePeriod();
+    void roomPickerTakesARoomFromTheFinder();
 };
 
 void TestDayList::dayLists_data()
@@ -451,8 +458,108 @@ void TestDayList::boardTabsCountTheirRowsAndPrintTitles()
     board.DayEdit->setText("19.12.2026");
     board.ShowButton->click();
     QCOMPARE(board.DayTabs->tabText(0), QStringLiteral("Dolasci (1)"));
-    QCOMPARE(DayListPrintTitle(TDayList::Arrivals, QDate(2026, 12, 18)), QStringLiteral("Dolasci 18.12.2026"));
-    QCOMPARE(DayListPrintTitle(TDayList::InHouse, QDate(2026, 12, 18)), QStringLiteral("U hotelu 18.12.2026"));
+    // each list prints through the Print wizard as its own grid, titled by list and day
+    board.DayEdit->setText("18.12.2026");
+    board.ShowButton->click();
+    for (int tab = 0; tab < 3; ++tab) {
+        board.DayTabs->setCurrentIndex(tab);
+        board.PrintButton->click();
+    }
+    QCOMPARE(fx.console->runs.size(), 3);
+    const QStringList titles{"title:Dolasci 18.12.2026", "title:U hotelu 18.12.2026", "title:Odlasci 18.12.2026"};
+    const QList<TDBGrid *> grids{board.ArrivalsDBG, board.InHouseDBG, board.DeparturesDBG};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(fx.console->runs[i].second, titles[i]);
+        QCOMPARE(fx.console->gridDuringRun[i], grids[i]);
+    }
+}
+
+// "Rezerviši": a new reservation with the period the list was found for, the visitor picked in
+// the editor, the room booked once it is stored; the finder no longer lists the room.
+void TestDayList::finderReservesTheChosenRoomForThePeriod()
+{
+    SetNow(at(18, "12:00"));
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    const qint64 visitor = fx.addVisitor("Petar", "Šobić");
+    const qint64 r10 = fx.addRoom("10"), r2 = fx.addRoom("2");
+    Q_UNUSED(r10)
+    TReceptionFreeRoomsForm finder(nullptr);
+    finder.SetPeriod(at(19, "14:00"), at(21, "10:00"));
+    QCOMPARE(finder.FreeRoomsZQ->RecordCount(), 2);
+    QCOMPARE(finder.FreeRoomsZQ->FieldByName("number").AsString(), QStringLiteral("2")); // natural order
+    finder.ArrivalEdit->setText("01.01.2027 14:00"); // typed after the search: the list's period counts
+    QStringList shown;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        shown << dialog->metaObject()->className();
+        if (auto *editor = qobject_cast<TReceptionDetailForm *>(dialog)) {
+            QTest::mouseClick(editor->PartnerButton, Qt::LeftButton);
+            QTest::mouseClick(editor->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
+        } else if (auto *visitors = qobject_cast<TReceptionVisitorForm *>(dialog)) {
+            QTest::mouseClick(visitors->OKButton, Qt::LeftButton);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const auto reset = qScopeGuard([] { TDialogSeam::Reset(); });
+    finder.ReserveButton->click();
+    QCOMPARE(errors.messages.join("|"), QString());
+    QCOMPARE(shown, (QStringList{"TReceptionDetailForm", "TReceptionVisitorForm"}));
+    QCOMPARE(queryRowsText(db.connection(), "SELECT rd.receptiondocumenttype, rd.receptionvisitorid, rdi.receptionroomid FROM "
+                                            "receptiondocument rd JOIN receptiondocumentitem rdi ON rdi.receptiondocumentid = rd.receptiondocumentid"),
+             QStringLiteral("R|%1|%2\n").arg(visitor).arg(r2));
+    QList<TDayRow> arriving;
+    DB_VERIFY(arriving = DayList(db.connection(), TDayList::Arrivals, QDate(2026, 12, 19)));
+    QCOMPARE(arriving.size(), 1);
+    QCOMPARE(arriving.first().Arrival, at(19, "14:00"));
+    QCOMPARE(arriving.first().Departure, at(21, "10:00"));
+    QCOMPARE(finder.FreeRoomsZQ->RecordCount(), 1); // found again for the same period
+    QCOMPARE(finder.FreeRoomsZQ->FieldByName("number").AsString(), QStringLiteral("10"));
+}
+
+// The editor's room picker, "Samo slobodne": the finder for the document's own type and period;
+// the room chosen there is added as any picked room.
+void TestDayList::roomPickerTakesARoomFromTheFinder()
+{
+    SetNow(at(18, "12:00"));
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    const qint64 r1 = fx.addRoom("1"), r2 = fx.addRoom("2"), r3 = fx.addRoom("3");
+    fx.addDocument("R", "other", at(19, "10:00"), at(20, "10:00"), {r1}); // r1 is taken
+    fx.addDocument("A", "stay", at(19, "10:00"), at(20, "10:00"), {r2});  // a stay does not count
+    const qint64 mine = fx.addDocument("R", "mine", at(19, "14:00"), at(21, "10:00"), {r3}, fx.addVisitor("Ana", "Ilić"));
+    TReceptionDM &dm = fx.dm();
+    dm.ReceptionDocumentZQ->SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(mine)));
+    DB_VERIFY(dm.ReceptionDocumentZQ->Open());
+    QStringList offered;
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        if (auto *rooms = qobject_cast<TReceptionRoomForm *>(dialog)) {
+            QVERIFY(rooms->FreeOnlyButton->isVisibleTo(rooms));
+            QTest::mouseClick(rooms->FreeOnlyButton, Qt::LeftButton);
+        } else if (auto *finder = qobject_cast<TReceptionFreeRoomsForm *>(dialog)) {
+            QCOMPARE(finder->TypeCombo->currentData().toString(), QStringLiteral("R"));
+            QCOMPARE(finder->ArrivalEdit->text(), QStringLiteral("19.12.2026 14:00"));
+            TZQuery &free = *finder->FreeRoomsZQ;
+            for (free.First(); !free.Eof(); free.Next())
+                offered << free.FieldByName("number").AsString();
+            free.Locate("number", "2");
+            QTest::mouseClick(finder->ReserveButton, Qt::LeftButton); // "Izaberi"
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const auto reset = qScopeGuard([] { TDialogSeam::Reset(); });
+    {
+        TReceptionDetailForm editor(nullptr);
+        editor.AddRoomButton->click();
+        QCOMPARE(errors.messages, QStringList{});
+        QCOMPARE(offered, (QStringList{"2", "3"})); // its own room 3 does not count against it
+    }
+    QCOMPARE(queryRowsText(db.connection(), QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = %1 "
+                                                           "ORDER BY receptionroomid").arg(mine)),
+             QStringLiteral("%1\n%2\n").arg(r2).arg(r3));
 }
 
 MORVANE_UI_TEST_MAIN(TestDayList)
