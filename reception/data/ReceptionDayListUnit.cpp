@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "MErrors.h"
 #include "data/ReceptionDMUnit.h"
-#include "snapin/ReceptionResourceString.h"
+#include "data/ReceptionBookingUnit.h"
 #include "SqlText.h"
 #include "TField.h"
 #include "TZConnection.h"
@@ -46,7 +46,7 @@ const QString kFreeRoomsSql = QStringLiteral(
 
 QString instant(const QDateTime &value)
 {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); // seconds: milliseconds dropped
+    return StatementInstant(value); // seconds: milliseconds dropped
 }
 
 QString dayStart(const QDate &day)
@@ -200,27 +200,9 @@ bool LeavesEarly(const QDateTime &plannedDeparture, const QDateTime &now)
     return now < plannedDeparture;
 }
 
-QString TCheckInOutcome::Message() const
+TBookingOutcome CheckInReservation(TReceptionDM &dm, qint32 reservationKey, const QDateTime &arrival)
 {
-    if (RoomTaken)
-        return QString::fromUtf8(_ROOM_DATE_ERR);
-    if (Gone)
-        return QString::fromUtf8(_DAY_DOCUMENT_GONE);
-    return {};
-}
-
-TCheckInOutcome CheckInReservation(TReceptionDM &dm, qint32 reservationKey, const QDateTime &arrival)
-{
-    TCheckInOutcome outcome;
-    const qint32 key = dm.CopyReceptionDocument(
-        reservationKey, {QStringLiteral("receptiondocumenttype=A"), QStringLiteral("arrivaldate=") + instant(arrival)});
-    if (key == TReceptionDM::kRoomNotAvailable)
-        outcome.RoomTaken = true;
-    else if (key <= 0)
-        outcome.Gone = true;
-    else
-        outcome.StayKey = key;
-    return outcome;
+    return CopyDocument(dm, reservationKey, {QStringLiteral("receptiondocumenttype=A"), QStringLiteral("arrivaldate=") + instant(arrival)});
 }
 
 bool CheckOutStay(TZConnection &connection, qint32 stayKey, const QDateTime &departure)

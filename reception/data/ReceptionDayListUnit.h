@@ -11,6 +11,7 @@
 class TZConnection;
 class TZQuery;
 class TReceptionDM;
+struct TBookingOutcome;
 
 enum class TDayList { Arrivals, InHouse, Departures };
 
@@ -67,16 +68,11 @@ bool ArrivalDiffers(const QDateTime &planned, const QDateTime &now);
 // A stay leaves before its planned departure.
 bool LeavesEarly(const QDateTime &plannedDeparture, const QDateTime &now);
 
-// Checks a reservation in: the stay it becomes, with its rooms, the arrival given, booked as
-// any copy is (the rooms checked against the stays of the new period under their locks).
-struct TCheckInOutcome {
-    qint32 StayKey = 0;     // the new stay
-    bool RoomTaken = false; // a room of it is another stay's for the period: nothing stored
-    bool Gone = false;      // no such reservation any more
-    explicit operator bool() const { return StayKey > 0; }
-    QString Message() const; // the clerk's words for a refusal
-};
-TCheckInOutcome CheckInReservation(TReceptionDM &dm, qint32 reservationKey, const QDateTime &arrival);
+// Checks a reservation in through the booking engine: the stay it becomes is the copy with the
+// new type and the arrival given, with its rooms, booked as any copy is (the rooms locked and
+// counted against the stays of the new period; a room taken refuses it and nothing is stored).
+// The outcome's DocumentKey is the new stay.
+TBookingOutcome CheckInReservation(TReceptionDM &dm, qint32 reservationKey, const QDateTime &arrival);
 
 // Sets the stay's departure to the moment, as one unit of work; false when there is no such
 // stay any more (another desk deleted it).

@@ -12,6 +12,7 @@
 #include "TDataSource.h"
 #include "TField.h"
 #include "catalogues/ReceptionCatalogueShared.h"
+#include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
 #include "data/ReceptionDayListUnit.h"
 #include "documents/ReceptionDetailUnit.h"
@@ -326,14 +327,15 @@ void TReceptionDayBoardForm::CheckInButtonClick()
         if (answer == mrYes)
             arrival = now;
     }
-    const TCheckInOutcome outcome = CheckInReservation(*ReceptionDM, key, arrival);
+    const TBookingOutcome outcome = CheckInReservation(*ReceptionDM, key, arrival);
     RefreshLists();
     if (!outcome) {
-        MessageDlg(outcome.Message(), mtWarning, mbOK);
+        const QString message = outcome.Message();
+        MessageDlg(message.isEmpty() ? QString::fromUtf8(_DAY_DOCUMENT_GONE) : message, mtWarning, mbOK);
         return;
     }
     DayTabs->setCurrentWidget(InHouseDBG);
-    InHouseCDS->Locate(QStringLiteral("receptiondocumentid"), outcome.StayKey);
+    InHouseCDS->Locate(QStringLiteral("receptiondocumentid"), outcome.DocumentKey);
 }
 
 void TReceptionDayBoardForm::CheckOutButtonClick()

@@ -7,7 +7,7 @@
 #include "HostApplication.h"
 #include "HostConfig.h"
 #include "HostConsole.h"
-#include "HostDemo.h"
+#include "Schema.h"
 #include "HostOptions.h"
 #include "HostPackages.h"
 #include "HostPrintWizard.h"

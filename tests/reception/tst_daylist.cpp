@@ -12,7 +12,7 @@
 #include "documents/ReceptionDayBoardUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "documents/ReceptionFreeRoomsUnit.h"
-#include "documents/ReceptionRoomAvailabilityUnit.h"
+#include "data/ReceptionBookingUnit.h"
 #include "TClientDataSet.h"
 #include "UiTestSupport.h"
 #include "TDBGrid.h"
@@ -379,7 +379,9 @@ void TestDayList::boardChecksAReservationIn()
     const QList<TMessageRequest> boxes = TDialogSeam::Messages();
     QCOMPARE(boxes.size(), asked);
     if (asked > 0)
-        QCOMPARE(boxes.last().text, message);
+        QVERIFY2(boxes.last().text.startsWith(message), qPrintable(boxes.last().text));
+    if (takenMeanwhile) // the room, and who holds it
+        QVERIFY2(boxes.last().text.contains("101") && boxes.last().text.contains("other"), qPrintable(boxes.last().text));
     const QString stays = queryRowsText(db.connection(), QStringLiteral("SELECT number, arrivaldate FROM receptiondocument WHERE "
                                                                         "receptiondocumenttype = 'A' AND number <> 'other'"));
     QCOMPARE(stays.isEmpty(), !arrival.isValid());
