@@ -151,13 +151,15 @@ QList<TFormShot> TFormCatalogue::ModuleForms()
          }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
         {"day-board-arrivals", [] { return new TReceptionDayBoardForm(nullptr); }}, // today
-        {"day-board-in-house", [] {
+        {"day-board-in-house", [] { // the night of this week's Thursday, when a sample stay is in
              auto *board = new TReceptionDayBoardForm(nullptr);
+             board->SetDay(QDate::currentDate().addDays(4 - QDate::currentDate().dayOfWeek()));
              board->DayTabs->setCurrentIndex(1);
              return board;
          }},
-        {"day-board-departures", [] {
+        {"day-board-departures", [] { // this week's Friday
              auto *board = new TReceptionDayBoardForm(nullptr);
+             board->SetDay(QDate::currentDate().addDays(5 - QDate::currentDate().dayOfWeek()));
              board->DayTabs->setCurrentIndex(2);
              return board;
          }},
