@@ -230,6 +230,7 @@ private slots:
     void initTestCase() { ::umask(022); }
     void init()
     {
+        m_db.reset(); // a row skipped in init() never reaches cleanup()
         m_home = std::make_unique<QTemporaryDir>();
         useHome(*m_home);
         qunsetenv("MORVANE_DB_PASSWORD");
