@@ -2,6 +2,8 @@
 
 #include "TZConnection.h"
 
+#include <QSet>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <vector>
@@ -71,6 +73,26 @@ QString createTable(const TSchemaTable &t, TDialect dialect)
     return sql;
 }
 
+// The tables and indexes the database has, by lower-case name. On a Galera cluster every DDL
+// statement, "IF NOT EXISTS" too, runs in total order on every node and aborts the other
+// sites' transactions on its table: a desk that starts sends only the DDL of what is missing.
+struct TExisting {
+    QSet<QString> tables, indexes;
+};
+
+TExisting existing(TZConnection &connection)
+{
+    TExisting found;
+    const bool sqlite = connection.dialect() == TDialect::SQLite;
+    QSqlQuery q = connection.exec(sqlite ? QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')")
+                                         : QStringLiteral("SELECT 'table', TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                                          "UNION ALL SELECT DISTINCT 'index', INDEX_NAME FROM information_schema.STATISTICS "
+                                                          "WHERE TABLE_SCHEMA = DATABASE()"));
+    while (q.next())
+        (q.value(0).toString() == QLatin1String("table") ? found.tables : found.indexes) << q.value(1).toString().toLower();
+    return found;
+}
+
 } // namespace
 
 void RegisterSchema(const TModuleSchema &schema)
@@ -86,15 +108,20 @@ void RegisterSchema(const TModuleSchema &schema)
 
 void ensureSchema(TZConnection &connection)
 {
+    const TExisting there = existing(connection);
+    const auto has = [](const QSet<QString> &names, const char *name) { return names.contains(QString::fromLatin1(name).toLower()); };
     for (const TModuleSchema *schema : registered()) {
         for (const TSchemaTable &t : schema->tables)
-            connection.exec(createTable(t, connection.dialect()));
+            if (!has(there.tables, t.name))
+                connection.exec(createTable(t, connection.dialect()));
         for (const TSchemaIndex &i : schema->indexes)
-            connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                                .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name),
-                                     QLatin1String(i.table), QLatin1String(i.columns)));
+            if (!has(there.indexes, i.name))
+                connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name),
+                                         QLatin1String(i.table), QLatin1String(i.columns)));
         for (const auto &[name, table] : schema->droppedIndexes)
-            connection.exec(connection.dialect() == TDialect::SQLite
+            if (has(there.indexes, name))
+                connection.exec(connection.dialect() == TDialect::SQLite
                                 ? QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name))
                                 : QStringLiteral("DROP INDEX IF EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(table)));
     }

@@ -606,6 +606,11 @@ void TZConnection::raise(const QSqlError &error, const QString &statement)
     EDatabaseError refused = refusal(error, statement);
     if (m_dialect == TDialect::MySQL && isOneOf(error.nativeErrorCode().toInt(), {1047, 2006, 2013, 2055}))
         markLost();
+    // A deadlock (and a cluster's abort of this transaction for another node's write) has
+    // rolled the whole transaction back on the server: what the unit would send after it
+    // would run outside any transaction, so the unit is over.
+    if (m_dialect == TDialect::MySQL && m_transactionDepth > 0 && error.nativeErrorCode().toInt() == 1213)
+        m_unitAborted = true;
     throw refused;
 }
 
@@ -624,6 +629,9 @@ bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList 
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     requireOpen();
+    if (m_unitAborted && m_transactionDepth > 0)
+        throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Busy), sql, QStringLiteral("the transaction was rolled back by the server"),
+                             EDatabaseError::Kind::Busy);
     ++m_statements;
     if (run(query, sql, values))
         return;
@@ -723,6 +731,7 @@ void TZConnection::endUnitOfWork(bool committed)
 {
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_unitAborted = false;
     auto undo = std::exchange(m_undo, {});
     if (committed)
         return;
@@ -755,6 +764,12 @@ void TZConnection::Commit()
     if (m_lost) {
         endUnitOfWork(false);
         throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Unreachable), {}, {}, EDatabaseError::Kind::Unreachable);
+    }
+    if (m_unitAborted) {
+        rollbackQuietly();
+        endUnitOfWork(false);
+        throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Busy), QStringLiteral("COMMIT"),
+                             QStringLiteral("the transaction was rolled back by the server"), EDatabaseError::Kind::Busy);
     }
     if (m_rollbackOnly) {
         rollbackQuietly();

@@ -155,6 +155,7 @@ private:
     int m_transactionDepth = 0;
     quint64 m_statements = 0;
     bool m_rollbackOnly = false;
+    bool m_unitAborted = false; // the server rolled the open unit's transaction back (1213)
     bool m_lost = false; // the server went away; the next unit of work reconnects
     int m_statementTimeout = kDefaultStatementTimeout;
     int m_node = 0;      // the node connected to

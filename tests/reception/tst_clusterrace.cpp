@@ -403,6 +403,14 @@ void TestClusterRace::race()
                       "WHERE da.receptiondocumenttype = db.receptiondocumenttype AND da.receptiondocumentid <> db.receptiondocumentid "
                       "AND da.arrivaldate <= db.departuredate AND db.arrivaldate <= da.departuredate")));
         f.doubleBookings += n.toInt();
+        if (n.toInt() > 0) // what the failure shows: the room's lock count and who holds it
+            unexpected << QStringLiteral("round %1: room locks %2; room rows %3")
+                              .arg(round)
+                              .arg(queryRowsText(check, QStringLiteral("SELECT receptionroomid, lockcount FROM receptionroomlock")),
+                                   queryRowsText(check, QStringLiteral(
+                                       "SELECT d.receptiondocumentid, d.number, d.arrivaldate, i.receptiondocumentitemid, i.receptionroomid "
+                                       "FROM receptiondocumentitem AS i JOIN receptiondocument AS d ON d.receptiondocumentid = i.receptiondocumentid "
+                                       "ORDER BY d.arrivaldate, i.receptiondocumentitemid")));
         DB_VERIFY(n = check.scalar(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT receptiondocumenttype, number) FROM receptiondocument")));
         f.duplicateNumbers += n.toInt();
         for (const DeskLine &l : lines) {
