@@ -228,3 +228,17 @@ void ensureSchema(TZConnection &connection)
     }
     connection.forgetTableInfo();
 }
+
+std::vector<TSchemaTableLayout> SchemaTables()
+{
+    std::vector<TSchemaTableLayout> tables;
+    for (const Table &t : kTables) {
+        TSchemaTableLayout layout{QLatin1String(t.name), {}, {}};
+        for (const Column &c : t.columns) {
+            layout.columns << QLatin1String(c.name);
+            layout.types << QLatin1String(c.type);
+        }
+        tables.push_back(std::move(layout));
+    }
+    return tables;
+}
