@@ -4,18 +4,27 @@
 #include "DataGenerator.h"
 #include "DatabaseMove.h"
 #include "FaultServer.h"
+#include "Dialogs.h"
+#include "HostApplication.h"
 #include "HostConfig.h"
+#include "HostConsole.h"
 #include "HostMove.h"
 #include "HostSecurity.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "UiTestMain.h"
 #include "UiTestSupport.h"
 #include "UserRoles.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -313,6 +322,67 @@ private slots:
         QVERIFY(!serverHolds(server.connection(), QStringLiteral("receptionvisitor")));
     }
 
+    // "Datoteka" → "Premesti na server…": the desk goes on on the server, or stays on the file
+    // when the clerk cancels in the progress window.
+    void fromTheMenu_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("moved") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void fromTheMenu()
+    {
+        QFETCH(bool, cancel);
+        OPEN_SERVER(server);
+        FileHotel hotel(kSmallHotel);
+        const QString file = hotel.file.url();
+        hotel.security.reset();
+        SeamScope seam;
+        ErrorCollector errors;
+        TDialogSeam::SetMessageAnswer(mrOk);
+        THostApplication *running = nullptr;
+        TDialogSeam::SetModalHook(on<THostMoveForm>([&](THostMoveForm &form) {
+            form.UrlE->setText(server.url());
+            form.OKButton->click();
+            if (cancel) // the clerk's click, once the progress window is up
+                QTimer::singleShot(0, running->Window(), [&] {
+                    if (auto *progress = running->Window()->findChild<QProgressDialog *>(QStringLiteral("MoveProgress")))
+                        progress->cancel();
+                });
+        }));
+        qputenv("MORVANE_USER", "sef");
+        qputenv("MORVANE_PASSWORD", kAdminPassword);
+        THostOptions options;
+        options.databaseUrl = file;
+        options.moduleFolders = {QStringLiteral(MORVANE_PACKAGE_DIR)};
+        THostApplication host(options);
+        QVERIFY(host.Start());
+        const int pages = host.Window()->PageCount();
+        QVERIFY(pages > 0);
+        auto *move = host.Window()->findChild<QAction *>(QStringLiteral("MoveAction"));
+        QVERIFY(move && move->isEnabled());
+        running = &host;
+        move->trigger();
+        if (cancel) {
+            QCOMPARE(errors.messages, QStringList{QString::fromUtf8(_CMN_MOVE_CANCELLED)});
+            QCOMPARE(host.Security()->GetConnection()->url(), file);
+            QCOMPARE(HostConfig::ConfiguredUrl(), QString());
+            QCOMPARE(MoveTargetRows(server.connection()), QStringList());
+            return;
+        }
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(host.Security()->GetConnection()->url(), server.url());
+        QCOMPARE(host.Security()->GetConnection()->dialect(), TDialect::MySQL);
+        QCOMPARE(host.DatabaseUrl(), server.url());
+        QCOMPARE(host.Window()->PageCount(), pages);
+        QCOMPARE(HostConfig::ConfiguredUrl(), server.url());
+        const QList<TMessageRequest> told = TDialogSeam::Messages();
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.last().text.startsWith(QStringLiteral("Baza je premeštena na server i proverena")), qPrintable(told.last().text));
+        QVERIFY(!MoveTargetRows(server.connection()).isEmpty());
+        host.Shutdown();
+    }
+
     // morvane --move-to-server: 0 only after a verified copy.
     void commandLine_data()
     {
@@ -361,5 +431,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMove)
+MORVANE_UI_TEST_MAIN(TstMove)
 #include "tst_move.moc"
