@@ -240,6 +240,18 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
     if (const QStringList found = MoveTargetRows(target); !found.isEmpty())
         throw EMError(QString::fromUtf8(_CMN_MOVE_TARGET_NOT_EMPTY).arg(found.join(QStringLiteral(", "))));
     const std::vector<TSchemaTableLayout> tables = SchemaTables();
+    // A table no registered schema declares would stay behind on the file: nothing moves then.
+    if (source.dialect() == TDialect::SQLite) {
+        QStringList unknown;
+        QSqlQuery q = source.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        while (q.next())
+            if (std::none_of(tables.begin(), tables.end(), [&](const TSchemaTableLayout &t) {
+                    return t.name.compare(q.value(0).toString(), Qt::CaseInsensitive) == 0;
+                }))
+                unknown << q.value(0).toString();
+        if (!unknown.isEmpty())
+            throw EMError(QString::fromUtf8(_CMN_MOVE_UNKNOWN_TABLES).arg(unknown.join(QStringLiteral(", "))));
+    }
     const QStringList existed = existingTables(target);
     qCInfo(lcDb).noquote() << "move to" << target.url() << "started";
 

@@ -52,6 +52,8 @@ inline constexpr char _CMN_MOVE_PROGRESS[] = "Premeštanje: %1 %2 / %3";
 inline constexpr char _CMN_MOVE_NOT_MARIADB[] = "Baza se može premestiti samo na MariaDB server (mysql://…).";
 inline constexpr char _CMN_MOVE_TARGET_NOT_EMPTY[] =
     "Baza na serveru nije prazna, pa premeštanje nije počelo. U njoj već ima redova: %1.";
+inline constexpr char _CMN_MOVE_UNKNOWN_TABLES[] =
+    "Datoteka ima tabele koje program ne poznaje (%1), pa premeštanje nije počelo: učitajte modul kome pripadaju.";
 inline constexpr char _CMN_MOVE_FAILED[] =
     "Premeštanje na server nije uspelo: %1 Na serveru nije ostao nijedan preneti red; recepcija i dalje radi sa datotekom.";
 inline constexpr char _CMN_MOVE_CANCELLED[] =

@@ -308,6 +308,23 @@ private slots:
         QCOMPARE(HostConfig::ConfiguredUrl(), QString());
     }
 
+    // A table of a module that is not loaded would stay behind: nothing moves.
+    void refusesAFileWithATableNobodyDeclares()
+    {
+        OPEN_SERVER(server);
+        FileHotel hotel(kSmallHotel);
+        DB_VERIFY(hotel.logIn(QStringLiteral("sef")));
+        DB_VERIFY(hotel.file->exec(QStringLiteral("CREATE TABLE minibar (minibarid INTEGER PRIMARY KEY, item TEXT)")));
+        try {
+            MoveToServer(*hotel.security, server.url(), {}, {});
+            QFAIL("a table was left behind");
+        } catch (const EMError &e) {
+            QCOMPARE(e.message(), QString::fromUtf8(_CMN_MOVE_UNKNOWN_TABLES).arg(QStringLiteral("minibar")));
+        }
+        QVERIFY(!serverHolds(server.connection(), QStringLiteral("settings")));
+        QCOMPARE(HostConfig::ConfiguredUrl(), QString());
+    }
+
     void refusesAClerk()
     {
         OPEN_SERVER(server);
