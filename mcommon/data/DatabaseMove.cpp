@@ -3,6 +3,7 @@
 #include "MLog.h"
 #include "TZConnection.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 #include <QSqlError>
@@ -256,6 +257,8 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
     qCInfo(lcDb).noquote() << "move to" << target.url() << "started";
 
     bool committed = false;
+    QElapsedTimer clock;
+    clock.start();
     try {
         // MariaDB commits each DDL statement by itself: the tables first, then the rows in one unit.
         ensureSchema(target);
@@ -270,6 +273,7 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
             copy.Commit();
             committed = true;
         }
+        qCInfo(lcDb).noquote() << "move: copied and committed in" << clock.elapsed() << "ms";
         for (const TSchemaTableLayout &table : tables) {
             const TTableChecksum there = TableChecksum(target, table);
             const TTableChecksum here = TableChecksum(source, table);
@@ -292,5 +296,5 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
         takeBack(target, tables, existed, committed);
         throw EMError(QString::fromUtf8(_CMN_MOVE_FAILED).arg(e.message()));
     }
-    qCInfo(lcDb).noquote() << "move to" << target.url() << "verified";
+    qCInfo(lcDb).noquote() << "move to" << target.url() << "verified; in all" << clock.elapsed() << "ms";
 }
