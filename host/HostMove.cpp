@@ -5,6 +5,7 @@
 #include "ErrorHandler.h"
 #include "Fonts.h"
 #include "HostConfig.h"
+#include "HostOptions.h"
 #include "HostSecurity.h"
 #include "HostStrings.h"
 #include "MLog.h"
@@ -124,22 +125,11 @@ THostMoveForm::THostMoveForm(QWidget *parent) : QDialog(parent)
     UrlE->setObjectName(QStringLiteral("UrlE"));
     UrlE->setPlaceholderText(QStringLiteral("mysql://reception@dbserver:3306/hotel"));
     form->addRow(txt(_HOST_MOVE_URL), UrlE);
-    SslModeCB = new QComboBox(this);
-    SslModeCB->setObjectName(QStringLiteral("SslModeCB"));
-    for (const auto &[caption, mode] : {std::pair{_HOST_OPTIONS_TLS_OFF, ""}, {_HOST_OPTIONS_TLS_REQUIRED, "required"},
-                                        {_HOST_OPTIONS_TLS_VERIFY_CA, "verify-ca"}, {_HOST_OPTIONS_TLS_VERIFY_FULL, "verify-full"}})
-        SslModeCB->addItem(txt(caption), QString::fromLatin1(mode));
-    form->addRow(txt(_HOST_OPTIONS_TLS), SslModeCB);
-    const auto pathEdit = [&](const char *name, const char *caption) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(QStringLiteral("/etc/morvane/…"));
-        form->addRow(txt(caption), edit);
-        return edit;
-    };
-    SslCaE = pathEdit("SslCaE", _HOST_OPTIONS_TLS_CA);
-    SslCertE = pathEdit("SslCertE", _HOST_OPTIONS_TLS_CERT);
-    SslKeyE = pathEdit("SslKeyE", _HOST_OPTIONS_TLS_KEY);
+    const THostTlsRows tlsRows = AddTlsRows(form, this, {});
+    SslModeCB = tlsRows.mode;
+    SslCaE = tlsRows.ca;
+    SslCertE = tlsRows.cert;
+    SslKeyE = tlsRows.key;
     PasswordE = new QLineEdit(this);
     PasswordE->setObjectName(QStringLiteral("PasswordE"));
     PasswordE->setEchoMode(QLineEdit::Password);

@@ -1,5 +1,6 @@
 #include "DatabaseMove.h"
 
+#include "BatchInsert.h"
 #include "MLog.h"
 #include "TZConnection.h"
 
@@ -11,7 +12,6 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -70,70 +70,6 @@ QStringList existingTables(TZConnection &target)
     return names;
 }
 
-class BatchInsert {
-public:
-    BatchInsert(TZConnection &target, const TSchemaTableLayout &table)
-        : m_target(target), m_table(table),
-          m_rowsPerInsert(int(std::min<qsizetype>(kRowsPerInsert, kValuesPerInsert / table.columns.size())))
-    {
-        m_values.reserve(qsizetype(m_rowsPerInsert) * table.columns.size());
-    }
-
-    // True when the batch went to the server.
-    bool add(const QSqlQuery &row)
-    {
-        for (qsizetype i = 0; i < m_table.columns.size(); ++i)
-            m_values.push_back(row.value(int(i)));
-        if (m_values.size() < qsizetype(m_rowsPerInsert) * m_table.columns.size())
-            return false;
-        flush();
-        return true;
-    }
-
-    void flush()
-    {
-        if (m_values.isEmpty())
-            return;
-        const int rows = int(m_values.size() / m_table.columns.size());
-        std::unique_ptr<QSqlQuery> partial;
-        QSqlQuery *q = nullptr;
-        if (rows == m_rowsPerInsert) {
-            if (!m_full)
-                m_full = prepare(rows);
-            q = m_full.get();
-        } else {
-            partial = prepare(rows);
-            q = partial.get();
-        }
-        for (qsizetype i = 0; i < m_values.size(); ++i)
-            q->bindValue(int(i), m_values[i]);
-        if (!q->exec())
-            m_target.raise(q->lastError(), m_sql);
-        m_values.clear();
-    }
-
-private:
-    std::unique_ptr<QSqlQuery> prepare(int rows)
-    {
-        const QString one = QLatin1Char('(') + QStringList(m_table.columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
-                            + QLatin1Char(')');
-        QStringList all(rows, one);
-        m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                    .arg(m_table.name, m_table.columns.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
-        auto q = std::make_unique<QSqlQuery>(m_target.database());
-        if (!q->prepare(m_sql))
-            m_target.raise(q->lastError(), m_sql);
-        return q;
-    }
-
-    TZConnection &m_target;
-    const TSchemaTableLayout &m_table;
-    int m_rowsPerInsert;
-    QVariantList m_values;
-    QString m_sql;
-    std::unique_ptr<QSqlQuery> m_full;
-};
-
 void copyTable(TZConnection &source, TZConnection &target, const TSchemaTableLayout &table, const TMoveProgress &progress)
 {
     const qint64 total = source.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.name)).toLongLong();
@@ -141,11 +77,14 @@ void copyTable(TZConnection &source, TZConnection &target, const TSchemaTableLay
     if (progress && !progress(table.name, done, total))
         throw EMoveCancelled(QString::fromUtf8(_CMN_MOVE_CANCELLED));
     QSqlQuery rows = source.exec(selectAll(source.dialect(), table));
-    BatchInsert insert(target, table);
+    TBatchInsert insert(target, table.name, table.columns, kRowsPerInsert, kValuesPerInsert);
     qint64 read = 0;
     while (rows.next()) {
         ++read;
-        if (!insert.add(rows))
+        bool sent = false;
+        for (qsizetype i = 0; i < table.columns.size(); ++i)
+            sent = insert.add(rows.value(int(i)));
+        if (!sent)
             continue;
         done = read;
         if (progress && !progress(table.name, done, total))

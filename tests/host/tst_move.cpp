@@ -139,15 +139,18 @@ bool serverHolds(TZConnection &server, const QString &table)
         > 0;
 }
 
-#define OPEN_SERVER(var)                                                                           \
-    TestDatabase var(QStringLiteral("mariadb"));                                                   \
-    do {                                                                                           \
-        if (!var.available()) {                                                                    \
-            if (var.mustFail())                                                                    \
-                QFAIL(qPrintable(var.reason()));                                                   \
-            QSKIP(qPrintable(var.reason()));                                                       \
-        }                                                                                          \
-    } while (false)
+#define OPEN_SERVER(var) OPEN_DATABASE_FOR(var, QStringLiteral("mariadb"))
+
+// Why the move was refused, or empty when it went through.
+QString moveRefusal(FileHotel &hotel, const QString &url)
+{
+    try {
+        MoveToServer(*hotel.security, url, {}, {});
+    } catch (const EMError &e) {
+        return e.message();
+    }
+    return {};
+}
 
 const BenchSizes kHotel{.rooms = 120, .visitors = 6000, .documents = 6000, .seed = 7, .documentsPerYear = 3000};
 const BenchSizes kSmallHotel{.rooms = 10, .visitors = 300, .documents = 300, .seed = 8};
@@ -239,7 +242,7 @@ private slots:
             url = own->url();
         } else {
             shared = std::make_unique<TestDatabase>(QStringLiteral("mariadb"));
-            if (!shared->available()) {
+            if (!shared->available()) { // as OPEN_DATABASE_FOR, for a database that outlives this block
                 if (shared->mustFail())
                     QFAIL(qPrintable(shared->reason()));
                 QSKIP(qPrintable(shared->reason()));
@@ -297,12 +300,7 @@ private slots:
         DB_VERIFY(server->exec(QStringLiteral("INSERT INTO receptionroom (floor, number) VALUES (1, '101'), (1, '102')")));
         FileHotel hotel(kSmallHotel);
         DB_VERIFY(hotel.logIn(QStringLiteral("sef")));
-        try {
-            MoveToServer(*hotel.security, server.url(), {}, {});
-            QFAIL("a server with rooms was taken");
-        } catch (const EMError &e) {
-            QCOMPARE(e.message(), QString::fromUtf8(_CMN_MOVE_TARGET_NOT_EMPTY).arg(QStringLiteral("receptionroom (2)")));
-        }
+        QCOMPARE(moveRefusal(hotel, server.url()), QString::fromUtf8(_CMN_MOVE_TARGET_NOT_EMPTY).arg(QStringLiteral("receptionroom (2)")));
         QCOMPARE(server->scalar(QStringLiteral("SELECT COUNT(*) FROM receptionroom")).toInt(), 2);
         QCOMPARE(server->scalar(QStringLiteral("SELECT COUNT(*) FROM receptionvisitor")).toInt(), 0);
         QCOMPARE(HostConfig::ConfiguredUrl(), QString());
@@ -315,12 +313,7 @@ private slots:
         FileHotel hotel(kSmallHotel);
         DB_VERIFY(hotel.logIn(QStringLiteral("sef")));
         DB_VERIFY(hotel.file->exec(QStringLiteral("CREATE TABLE minibar (minibarid INTEGER PRIMARY KEY, item TEXT)")));
-        try {
-            MoveToServer(*hotel.security, server.url(), {}, {});
-            QFAIL("a table was left behind");
-        } catch (const EMError &e) {
-            QCOMPARE(e.message(), QString::fromUtf8(_CMN_MOVE_UNKNOWN_TABLES).arg(QStringLiteral("minibar")));
-        }
+        QCOMPARE(moveRefusal(hotel, server.url()), QString::fromUtf8(_CMN_MOVE_UNKNOWN_TABLES).arg(QStringLiteral("minibar")));
         QVERIFY(!serverHolds(server.connection(), QStringLiteral("settings")));
         QCOMPARE(HostConfig::ConfiguredUrl(), QString());
     }
@@ -330,12 +323,7 @@ private slots:
         OPEN_SERVER(server);
         FileHotel hotel(kSmallHotel);
         DB_VERIFY(hotel.logIn(QStringLiteral("ana")));
-        try {
-            MoveToServer(*hotel.security, server.url(), {}, {});
-            QFAIL("a clerk moved the database");
-        } catch (const EMError &e) {
-            QCOMPARE(e.message(), QString::fromUtf8(_CMN_ROLE_REFUSED).arg(RoleCaption(TUserRole::Administrator)));
-        }
+        QCOMPARE(moveRefusal(hotel, server.url()), QString::fromUtf8(_CMN_ROLE_REFUSED).arg(RoleCaption(TUserRole::Administrator)));
         QVERIFY(!serverHolds(server.connection(), QStringLiteral("receptionvisitor")));
     }
 
