@@ -5,6 +5,9 @@
 #include "ErrorHandler.h"
 #include "Fonts.h"
 #include "HostConfig.h"
+#include "HostConsole.h"
+#include "HostPackages.h"
+#include "HostPrintWizard.h"
 #include "HostOptions.h"
 #include "HostSecurity.h"
 #include "HostStrings.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -165,7 +169,7 @@ void THostMoveForm::OKButtonClick()
     accept();
 }
 
-int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl)
+int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl, const QStringList &moduleFolders)
 {
     QTextStream err(stderr);
     QString source = databaseUrl;
@@ -173,8 +177,16 @@ int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl)
         source = HostConfig::ConfiguredUrl();
     if (source.isEmpty())
         source = HostConfig::DefaultDatabaseUrl();
+    THostPackages packages;
+    std::shared_ptr<THostConsole> console;
+    const auto stop = qScopeGuard([&] {
+        if (console)
+            console->ReleaseModules();
+        packages.FinalizeAll();
+    });
     try {
-        THostSecurityModule security(source);
+        const auto module = std::make_shared<THostSecurityModule>(source);
+        THostSecurityModule &security = *module;
         security.GetConnection()->setStatementTimeout(HostConfig::ConfiguredStatementTimeout());
         if (filePath(source).isEmpty())
             throw EMError(txt(_HOST_MOVE_NOT_FILE).arg(source));
@@ -195,6 +207,11 @@ int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl)
             err << "morvane: " << security.LastRefusal() << Qt::endl;
             return 1;
         }
+        // The packages register their tables as the program's start does: the move takes what they declare.
+        console = std::make_shared<THostConsole>(module, std::make_shared<THostPrintWizard>());
+        for (const QString &failure : packages.LoadAll(moduleFolders.isEmpty() ? THostPackages::ModuleFolders() : moduleFolders, console))
+            err << "morvane: " << failure << Qt::endl;
+        ensureSchema(*security.GetConnection());
         qint64 shown = -1;
         MoveToServer(security, serverUrl, {}, [&](const QString &table, qint64 done, qint64 total) {
             // A line a table, and one every 10,000 rows of the big ones.

@@ -6,6 +6,7 @@
 #include "DatabaseMove.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
@@ -45,6 +46,7 @@ private:
 };
 
 // morvane --move-to-server URL, for the database databaseUrl names (empty: the configured
-// one). Logs in as MORVANE_USER with MORVANE_PASSWORD, else asks on the terminal; the server's
+// one), with the packages of moduleFolders (empty: the installed ones) loaded for their tables.
+// Logs in as MORVANE_USER with MORVANE_PASSWORD, else asks on the terminal; the server's
 // password comes from MORVANE_DB_PASSWORD. Reports on stderr; 0 only once the copy is verified.
-int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl);
+int RunMoveCommand(const QString &databaseUrl, const QString &serverUrl, const QStringList &moduleFolders = {});

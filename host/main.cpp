@@ -100,13 +100,15 @@ int main(int argc, char **argv)
         return exitOk;
     }
     if (parser.isSet(o.moveToServer)) {
-        // For scripts too: no window, no display.
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("morvane"));
+        // For scripts too: no window is shown, so no display is needed for the packages' start.
+        if (displayMissing())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("morvane"));
         if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
             qSetMessagePattern(QStringLiteral("morvane: %{if-category}%{category}: %{endif}%{message}"));
         const THostLog log;
-        return RunMoveCommand(parser.value(o.database), parser.value(o.moveToServer));
+        return RunMoveCommand(parser.value(o.database), parser.value(o.moveToServer), parser.values(o.modules));
     }
     if (displayMissing()) {
         std::fprintf(stderr, "morvane: %s\n", _HOST_NO_DISPLAY);

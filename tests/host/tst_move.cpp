@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 #include "UserRoles.h"
 #include "data/ReceptionDMUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
 
@@ -162,6 +163,7 @@ class TstMove : public QObject {
     std::unique_ptr<QTemporaryDir> m_home;
 
 private slots:
+    void initTestCase() { RegisterReceptionSchema(); } // the hotel's tables, as the package's start registers them
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
@@ -419,7 +421,8 @@ private slots:
         }
         morvane.setProcessEnvironment(env);
         morvane.setStandardInputFile(QProcess::nullDevice());
-        morvane.start(QStringLiteral(MORVANE_BINARY), {QStringLiteral("--database"), file, QStringLiteral("--move-to-server"), server.url()});
+        morvane.start(QStringLiteral(MORVANE_BINARY), {QStringLiteral("--database"), file, QStringLiteral("--modules"), QStringLiteral(MORVANE_PACKAGE_DIR),
+                                                    QStringLiteral("--move-to-server"), server.url()});
         QVERIFY(morvane.waitForFinished(120000));
         const QString err = QString::fromUtf8(morvane.readAllStandardError());
         QVERIFY2(morvane.exitCode() == exitCode, qPrintable(err));
