@@ -53,7 +53,7 @@ struct FileHotel {
                                "departuredate) VALUES ('Z-1', 'S', ?, '2024-03-31 01:59:59', '2024-04-01 10:00:07')"),
                 {db.lastInsertId()});
         db.exec(QStringLiteral("INSERT INTO receptionroomlock (receptionroomid, lockcount) VALUES (1, 41), (2, 7)"));
-        db.exec(QStringLiteral("INSERT INTO receptionnumberlock (receptiondocumenttype, lockcount) VALUES ('R', 3), ('S', 5)"));
+        db.exec(QStringLiteral("INSERT INTO receptionnumberperiodlock (receptiondocumenttype, period, lockcount) VALUES ('R', '2026', 3), ('S', '2026-06', 5)"));
         security = std::make_unique<THostSecurityModule>(file.url());
         security->OpenDatabase();
         // The generated hotel has clerks already: sef is made an administrator as an administrator would.
