@@ -12,6 +12,9 @@
 //                              Counters: attempts per second, rows stored, and double bookings
 //                              (pairs of stored rows of one room whose periods overlap), which
 //                              must be 0 for the booking and show what the plain way lets through.
+//     BM_BookingRaceOneTransaction the same race against its floor: every desk's attempts, the
+//                              same statements in the same order, in one transaction on one
+//                              connection (what waiting for each other costs the desks)
 //
 // The rows these add (a reservation numbered BENCH-50, reservations numbered RACE-...) are
 // made on first use; the race's room rows are removed after each round, its documents after the run.
@@ -280,6 +283,40 @@ void bookingRaceUnlocked(benchmark::State &state, TZConnection &db)
     race(state, db, false);
 }
 
+// The floor of the race: every desk's attempts, the same statements in the same order (lock
+// the room, count, store when free), one after another on one connection in one transaction.
+void raceInOneTransaction(benchmark::State &state, TZConnection &db)
+{
+    const auto documents = raceDocuments(db);
+    const QString keys = raceKeys(documents);
+    clearRaceRooms(db, keys);
+    qint64 stored = 0, doubled = 0;
+    for (auto _ : state) {
+        TTransaction tx(db);
+        for (const auto &desk : documents)
+            for (const RaceDocument &doc : desk) {
+                TBooking booking(db);
+                booking.LockRooms({doc.room});
+                if (CountRoomConflicts(db, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period),
+                                       raceDeparture(doc.period), doc.room)
+                    == 0)
+                    db.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                            {doc.id, doc.room});
+            }
+        tx.Commit();
+        state.PauseTiming();
+        stored += storedRaceRooms(db, keys);
+        doubled += doubleBookings(db, keys);
+        clearRaceRooms(db, keys);
+        state.ResumeTiming();
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["stored/round"] = double(stored) / rounds;
+    state.counters["double/round"] = double(doubled) / rounds;
+    state.SetLabel("one transaction, " + std::to_string(doubled) + " double bookings");
+    db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumentid IN (%1)").arg(keys));
+}
+
 void rounds(benchmark::internal::Benchmark *b)
 {
     b->Iterations(5);
@@ -289,3 +326,4 @@ void rounds(benchmark::internal::Benchmark *b)
 
 MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorRaw, microseconds);
 MORVANE_BENCH_PAIR(BM_BookingRace, kMillionDocuments, bookingRace, bookingRaceUnlocked, rounds);
+MORVANE_BENCH_PAIR(BM_BookingRaceOneTransaction, kMillionDocuments, bookingRace, raceInOneTransaction, rounds);
