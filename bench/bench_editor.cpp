@@ -2,8 +2,10 @@
 //
 //     BM_OpenReceptionEditor   the editor made on a stored reservation with 50 rooms (its rooms
 //                              reopened for the key), shown and painted once offscreen, then
-//                              destroyed; against a prepared, forward-only QSqlQuery reading every
-//                              value of the same 50 room rows
+//                              destroyed; against a bare QDialog with the same widgets (a tab
+//                              page of labels, line edits and buttons, a one-column table of the
+//                              same 50 room rows read by a forward-only QSqlQuery, the bottom
+//                              buttons), shown, painted and destroyed the same way
 //     BM_BookingRace           8 desks, each a thread with its own connection, try at the same
 //                              moment to book 4 rooms for 10 periods each (every desk the same
 //                              40 bookings): each attempt is one booking (lock the room, count its
@@ -30,7 +32,16 @@
 #include "TZConnection.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -88,24 +99,90 @@ void openEditor(benchmark::State &state, TZConnection &db)
     state.SetItemsProcessed(state.iterations() * kEditorRooms);
 }
 
-void openEditorRaw(benchmark::State &state, TZConnection &db)
+// The editor's widgets on a plain dialog, its edits holding the document's values and its
+// table the rooms read now.
+QDialog *bareEditor(TZConnection &db, qint64 document, const QStringList &values, int &rows)
+{
+    auto *dialog = new QDialog;
+    auto *layout = new QVBoxLayout(dialog);
+    auto *tabs = new QTabWidget(dialog);
+    auto *page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Opšte"));
+    layout->addWidget(tabs, 1);
+    const struct {
+        const char *caption;
+        QRect edit;
+    } edits[] = {{"Broj*", {24, 36, 140, 21}},      {"Datum dolaska*", {24, 84, 140, 21}}, {"Datum odlaska*", {240, 84, 140, 21}},
+                 {"Komentar", {24, 132, 380, 21}}, {"Posetilac*", {24, 180, 180, 21}},     {"Korisnik", {24, 368, 140, 21}}};
+    int i = 0;
+    for (const auto &e : edits) {
+        auto *label = new QLabel(QString::fromUtf8(e.caption), page);
+        label->move(e.edit.left(), e.edit.top() - 16);
+        label->adjustSize();
+        auto *edit = new QLineEdit(values.value(i++), page);
+        edit->setGeometry(e.edit);
+        label->setBuddy(edit);
+    }
+    for (const QRect &r : {QRect(168, 84, 21, 21), QRect(384, 84, 21, 21), QRect(208, 180, 21, 21)})
+        (new QPushButton(QStringLiteral("..."), page))->setGeometry(r);
+    (new QPushButton(QStringLiteral("Dodaj sobu"), page))->setGeometry(268, 220, 75, 25);
+    (new QPushButton(QStringLiteral("Izbriši sobu"), page))->setGeometry(268, 248, 75, 25);
+    auto *table = new QTableWidget(page);
+    table->setGeometry(24, 220, 237, 121);
+    table->setColumnCount(1);
+    table->setColumnWidth(0, 200);
+    table->setHorizontalHeaderLabels({QStringLiteral("Soba")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    page->setMinimumSize(428, 400);
+
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    q.prepare(kRoomsSql);
+    q.addBindValue(document);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text(), kRoomsSql);
+    const int room = q.record().indexOf(QStringLiteral("ReceptionRoom"));
+    rows = 0;
+    while (q.next()) {
+        table->setRowCount(rows + 1);
+        table->setItem(rows++, 0, new QTableWidgetItem(q.value(room).toString()));
+    }
+
+    auto *bottom = new QWidget(dialog);
+    bottom->setMinimumHeight(41);
+    auto *buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    (new QPushButton(QStringLiteral("Kop&iraj"), bottom))->setGeometry(0, 8, 75, 25);
+    buttons->addStretch(1);
+    for (const char *caption : {"U redu", "Otkaži", "Primeni"})
+        buttons->addWidget(new QPushButton(QString::fromUtf8(caption), bottom));
+    layout->addWidget(bottom);
+    dialog->resize(dialog->sizeHint());
+    return dialog;
+}
+
+void openEditorBare(benchmark::State &state, TZConnection &db)
 {
     const qint64 document = fiftyRoomDocument(db);
+    BenchDesk desk(db); // the same application state as the measured side
+    QStringList values;
+    {
+        QSqlQuery q(db.database());
+        q.prepare(QStringLiteral("SELECT number, arrivaldate, departuredate, comment, receptionvisitorid, userid FROM "
+                                 "receptiondocument WHERE receptiondocumentid = ?"));
+        q.addBindValue(document);
+        if (!q.exec() || !q.next())
+            throw EDatabaseError(q.lastError().text(), QStringLiteral("the document"));
+        for (int c = 0; c < 6; ++c)
+            values << q.value(c).toString();
+    }
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
-        q.prepare(kRoomsSql);
-        q.addBindValue(document);
-        if (!q.exec())
-            throw EDatabaseError(q.lastError().text(), kRoomsSql);
-        const int columns = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
+        QDialog *dialog = bareEditor(db, document, values, rows);
+        dialog->show();
+        QPixmap painted = dialog->grab();
+        benchmark::DoNotOptimize(painted);
+        delete dialog;
     }
     if (rows != kEditorRooms)
         throw EMError(QStringLiteral("the query read %1 rooms").arg(rows));
@@ -324,6 +401,6 @@ void rounds(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorRaw, microseconds);
+MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorBare, microseconds);
 MORVANE_BENCH_PAIR(BM_BookingRace, kMillionDocuments, bookingRace, bookingRaceUnlocked, rounds);
 MORVANE_BENCH_PAIR(BM_BookingRaceOneTransaction, kMillionDocuments, bookingRace, raceInOneTransaction, rounds);

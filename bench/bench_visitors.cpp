@@ -5,9 +5,17 @@
 #include "TZConnection.h"
 #include "TZQuery.h"
 
+#include "SqliteExtensions.h"
+#include "VariantPeek.h"
+
+#include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <mysql.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -96,6 +104,80 @@ void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, con
     }
     state.SetItemsProcessed(rows);
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    qint64 rows = 0, lastRows = 0;
+    if (db.dialect() == TDialect::SQLite) {
+        sqlite3 *handle = sqliteHandle(db.database());
+        if (!handle)
+            throw EMError(QStringLiteral("no SQLite handle"));
+        for (auto _ : state) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+            const int columns = sqlite3_column_count(stmt);
+            lastRows = 0;
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER)
+                        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                    else
+                        benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                }
+                ++lastRows;
+            }
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+            rows += lastRows;
+        }
+    } else {
+        MYSQL *mysql = nativeHandle<MYSQL *>(db.database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+        if (!mysql)
+            throw EMError(QStringLiteral("no MariaDB handle"));
+        for (auto _ : state) {
+            if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), sql);
+            MYSQL_RES *result = mysql_use_result(mysql);
+            if (!result)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), sql);
+            const unsigned columns = mysql_num_fields(result);
+            lastRows = 0;
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const unsigned long *lengths = mysql_fetch_lengths(result);
+                for (unsigned c = 0; c < columns; ++c)
+                    benchmark::DoNotOptimize(row[c] ? row[c][0] + char(lengths[c]) : 0);
+                ++lastRows;
+            }
+            mysql_free_result(result);
+            rows += lastRows;
+        }
+    }
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    return lastRows;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // the peak starts again from what is resident now
+}
+
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // The floor for anything that shows the visitors.
