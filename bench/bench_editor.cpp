@@ -270,6 +270,16 @@ int doubleBookings(TZConnection &db, const QString &keys)
         .toInt();
 }
 
+// A round's stored rows and double bookings, added up untimed; the rows go for the next round.
+void countRound(benchmark::State &state, TZConnection &db, const QString &keys, qint64 &stored, qint64 &doubled)
+{
+    state.PauseTiming();
+    stored += storedRaceRooms(db, keys);
+    doubled += doubleBookings(db, keys);
+    clearRaceRooms(db, keys);
+    state.ResumeTiming();
+}
+
 // One attempt: check the room for the document's period, and store it when it is free.
 bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
 {
@@ -329,11 +339,7 @@ void race(benchmark::State &state, TZConnection &db, bool booked)
     for (auto _ : state) {
         start.arrive_and_wait();
         done.arrive_and_wait();
-        state.PauseTiming();
-        stored += storedRaceRooms(db, keys);
-        doubled += doubleBookings(db, keys);
-        clearRaceRooms(db, keys);
-        state.ResumeTiming();
+        countRound(state, db, keys, stored, doubled);
     }
     stop = true;
     start.arrive_and_wait();
@@ -381,11 +387,7 @@ void raceInOneTransaction(benchmark::State &state, TZConnection &db)
                             {doc.id, doc.room});
             }
         tx.Commit();
-        state.PauseTiming();
-        stored += storedRaceRooms(db, keys);
-        doubled += doubleBookings(db, keys);
-        clearRaceRooms(db, keys);
-        state.ResumeTiming();
+        countRound(state, db, keys, stored, doubled);
     }
     const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["stored/round"] = double(stored) / rounds;
