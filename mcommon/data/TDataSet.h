@@ -175,8 +175,11 @@ private:
     struct LocateKey;
     struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
-    const TextColumn &textColumn(int fieldIndex) const;
+    TextColumn &textColumn(int fieldIndex, bool folded) const;
+    void extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const; // up to storageRow
     void rowsChanged(); // drops what was derived from the rows, then RowsChanged()
+    void rowChanged(int storageRow); // one stored row written anew
+    void orderChanged(); // rows left or came back into the order, none written
     const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -189,7 +192,7 @@ private:
     std::vector<int> m_order;       // positions -> storage rows; the visible order
     // The texts of a field searched by Locate, by storage row, one after another in memory:
     // the cells of a row lie a row's width apart and each text elsewhere, so a search over the
-    // cells themselves waits on memory far longer than it compares.
+    // cells themselves waits on memory far longer than it compares. Keyed 2 * field + folded.
     mutable std::map<int, std::unique_ptr<TextColumn>> m_textColumns;
     mutable std::vector<int> m_positionOf;
     mutable bool m_positionsDirty = true;

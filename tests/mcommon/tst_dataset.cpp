@@ -642,6 +642,18 @@ void TestDataSet::locateSeesEveryChangeOfTheRows()
     fx.rooms.Close();
     DB_VERIFY(fx.rooms.Open());
     QCOMPARE(found("GARD"), QString("102"));
+
+    // That search stopped at the second row: a row after it changed before any search read it,
+    // then is found by its new text, folded and as stored alike.
+    QVERIFY(fx.rooms.Locate("number", QVariantList{"201"}));
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Garden view");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("garden v"), QString("201"));
+    QVERIFY(fx.rooms.Locate("description", QVariantList{"Garden view"}));
+    QCOMPARE(fx.f("number").AsString(), QString("201"));
+    QVERIFY(!fx.rooms.Locate("description", QVariantList{"garden view"})); // as stored: the case counts
+    QVERIFY(!fx.rooms.Locate("description", QVariantList{"Quiet"}));
 }
 
 void TestDataSet::disabledControlsHoldBackNotifications()
