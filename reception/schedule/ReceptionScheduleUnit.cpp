@@ -17,6 +17,8 @@
 #include "TApplicationEvents.h"
 #include "MErrors.h"
 #include "TField.h"
+#include "FetchRows.h"
+#include "TZConnection.h"
 #include "TZQuery.h"
 
 #include <QHBoxLayout>
@@ -27,6 +29,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -418,18 +423,20 @@ void TReceptionScheduleForm::ShowButtonClick()
     rooms.First();
     fitColumns();
 
-    auto query = std::make_unique<TZQuery>();
-    query->SetConnection(ReceptionDM->ZConnection());
-    query->SetSQL(ScheduleSql(FFromDate, FToDate));
-    query->Open();
-
-    TField &roomField = query->FieldByName(QStringLiteral("ReceptionRoom"));
-    TField &arrivalField = query->FieldByName(QStringLiteral("arrivaldate"));
-    TField &departureField = query->FieldByName(QStringLiteral("departuredate"));
-    TField &typeField = query->FieldByName(QStringLiteral("receptiondocumenttype"));
-    TField &numberOfDocument = query->FieldByName(QStringLiteral("number"));
-    TField &visitorField = query->FieldByName(QStringLiteral("VisitorName"));
-    TField &documentField = query->FieldByName(QStringLiteral("receptiondocumentid"));
+    // Read once, front to back: a row decides its cells and is gone, so a year of a big hotel
+    // is never held as rows.
+    TZConnection &connection = *ReceptionDM->ZConnection();
+    const QString sql = ScheduleSql(FFromDate, FToDate);
+    QSqlQuery query = connection.exec(sql);
+    const QSqlRecord record = query.record();
+    const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
+    const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
+    const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
+    const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
+    const int numberColumn = record.indexOf(QStringLiteral("number"));
+    const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
+    const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
+    const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
 
     // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
     // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
@@ -437,14 +444,15 @@ void TReceptionScheduleForm::ShowButtonClick()
     const qint64 start = wallClockMs(FFromDate);
     const int columns = 3 * days + 1;
     m_cells->Reset(columns, roomCount + 2);
-    for (query->First(); !query->Eof(); query->Next()) {
-        const auto found = roomRow.constFind(roomField.AsString());
+    while (query.next()) {
+        const auto found = roomRow.constFind(query.value(roomColumn).toString());
         if (found == roomRow.constEnd())
             continue; // an item of a room the rooms dataset does not hold
         const int r = *found;
-        const qint64 arrival = wallClockMs(arrivalField.AsDateTime());
-        const qint64 departure = wallClockMs(departureField.AsDateTime());
-        const QString type = typeField.AsString();
+        const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
+        const qint64 arrival = wallClockMs(arrivalDate);
+        const qint64 departure = wallClockMs(departureDate);
+        const QString type = query.value(typeColumn).toString();
         const quint8 color = type == QLatin1String("R") ? 1 : 2;
         // Only the days whose midnight can lie inside the stay are tested.
         const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
@@ -459,9 +467,11 @@ void TReceptionScheduleForm::ShowButtonClick()
                 filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
         }
         if (filledAny)
-            m_stays.push_back({documentField.AsInteger(), numberOfDocument.AsString(), type, visitorField.AsString(),
-                               arrivalField.AsDateTime(), departureField.AsDateTime()});
+            m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
+                               query.value(visitorColumn).toString(), arrivalDate, departureDate});
     }
+    if (query.lastError().isValid())
+        connection.raise(query.lastError(), sql);
     ScheduleZCSG->viewport()->update();
 }
 
