@@ -173,13 +173,9 @@ private:
     void restoreDeleted(int storageRow, int position, quint64 generation);
     bool leaveEditing(); // no events; true when the row left was a new one
     struct LocateKey;
-    struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
-    TextColumn &textColumn(int fieldIndex, bool folded) const;
-    void extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const; // up to storageRow
-    void rowsChanged(); // drops what was derived from the rows, then RowsChanged()
-    void rowChanged(int storageRow); // one stored row written anew
-    void orderChanged(); // rows left or came back into the order, none written
+    static bool textMatches(const QVariant &stored, const LocateKey &key, TLocateOptions options);
+    void rowsChanged(); // RowsChanged(), for what a subclass derived from the rows
     const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -190,10 +186,6 @@ private:
     QList<QVariant> m_values;
     int m_storageRows = 0;
     std::vector<int> m_order;       // positions -> storage rows; the visible order
-    // The texts of a field searched by Locate, by storage row, one after another in memory:
-    // the cells of a row lie a row's width apart and each text elsewhere, so a search over the
-    // cells themselves waits on memory far longer than it compares. Keyed 2 * field + folded.
-    mutable std::map<int, std::unique_ptr<TextColumn>> m_textColumns;
     mutable std::vector<int> m_positionOf;
     mutable bool m_positionsDirty = true;
 
