@@ -38,6 +38,8 @@ class TZConnection;
 // conflict and list statements show whether their cost follows the history or the period.
 inline const BenchSizes kStandardSizes{.rooms = 1000, .visitors = 100000, .documents = 100000, .documentsPerYear = 50000};
 inline const BenchSizes kMillionDocuments{.rooms = 1000, .visitors = 100000, .documents = 1000000, .documentsPerYear = 50000};
+// The standard hotel with a register of a million guests: what a list of them costs.
+inline const BenchSizes kMillionVisitors{.rooms = 1000, .visitors = 1000000, .documents = 100000, .documentsPerYear = 50000};
 
 using BenchBody = std::function<void(benchmark::State &, TZConnection &)>;
 // Extra settings for both members of a pair (Args, Iterations, ...); real time and

@@ -171,8 +171,6 @@ void quickSearchAfterSave(benchmark::State &state, TZConnection &db)
     quickSearch(state, db, Before::Save);
 }
 
-const BenchSizes kMillionVisitors{.rooms = 1000, .visitors = 1000000, .documents = 100000, .documentsPerYear = 50000};
-
 } // namespace
 
 MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, fetchVisitorsRaw);

@@ -1,4 +1,7 @@
-// Opening and walking the guest register: the dataset against a plain forward-only QSqlQuery.
+// Opening and walking the guest register: the dataset against a plain forward-only QSqlQuery
+// (BM_OpenWalkVisitors) and against the database's C API (BM_OpenWalkVisitorsNative, on
+// 100,000 visitors, and BM_OpenWalkVisitors1M on 1,000,000; counter "peak MB" is the process's
+// peak resident memory over the runs, "MB/row" what each row added to it).
 
 #include "BenchPairs.h"
 #include "MErrors.h"
@@ -56,6 +59,8 @@ void reportRows(benchmark::State &state, qint64 rows)
 
 void openWalkVisitors(benchmark::State &state, TZConnection &db)
 {
+    resetPeakMemory();
+    const double before = peakMemoryMb();
     TZQuery q;
     q.SetConnection(&db);
     q.SetSQL(kSelectVisitors);
@@ -74,6 +79,10 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
         q.Close();
     }
     reportRows(state, rows);
+    state.counters["peak MB"] = peakMemoryMb();
+    const double perRow = state.iterations() > 0 ? double(rows) / double(state.iterations()) : 0;
+    if (perRow > 0)
+        state.counters["bytes/row"] = (peakMemoryMb() - before) * 1048576.0 / perRow;
 }
 
 } // namespace
@@ -186,4 +195,22 @@ void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
     fetchRaw(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
 }
 
+namespace {
+
+void fetchVisitorsNative(benchmark::State &state, TZConnection &db)
+{
+    resetPeakMemory();
+    fetchNative(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
+    state.counters["peak MB"] = peakMemoryMb();
+}
+
+void fewRuns(benchmark::internal::Benchmark *b)
+{
+    b->Iterations(2);
+}
+
+} // namespace
+
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsNative, kStandardSizes, openWalkVisitors, fetchVisitorsNative);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitors1M, kMillionVisitors, openWalkVisitors, fetchVisitorsNative, fewRuns);

@@ -166,6 +166,7 @@ void TDataSet::Open()
         applySort();
     m_cursor = m_order.empty() ? -1 : 0;
     rowsChanged();
+    prepareSearchedFields();
     if (m_disableCount > 0) {
         m_heldBack = true;
     } else {
@@ -335,6 +336,7 @@ struct TDataSet::LocateKey {
     bool valid = true;    // a value that is no value of the field matches nothing
     QString text;         // String fields
     QVariant value;       // other fields, converted to the field's kind
+    TextColumn *column = nullptr; // String fields: their texts, set once the rows stand still
     QString folded;                     // the text case-folded, for loCaseInsensitive
 };
 
@@ -365,81 +367,148 @@ void appendFolded(std::vector<char16_t> &out, QStringView text)
 
 } // namespace
 
-namespace {
+// One kind of text (folded or as stored) of one field, by storage row, one after another in
+// memory. Filled by the searches as they scan (a row is added when a scan first reaches it),
+// so the first search costs a pass over the texts it reads, not a copy of the whole column
+// first; a posted row replaces its text in place or at the end.
+struct TDataSet::TextColumn {
+    bool folded = false;
+    std::vector<char16_t> chars;
+    std::vector<quint32> start;
+    std::vector<qint32> length; // -1: null
+    size_t unused = 0;          // chars of replaced texts
 
-// Whether have (as stored) begins with, or with partial false equals, wanted already folded:
-// have's code points are folded as they are compared, as appendFolded folds them, so the
-// answer is that of comparing the folded copies, and most rows fail on their first letter.
-bool foldedMatch(QStringView have, QStringView wanted, bool partial)
-{
-    qsizetype w = 0;
-    const qsizetype n = have.size(), m = wanted.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = have[i].unicode();
-        if (c < 0x80) {
-            if (w == m)
-                return partial;
-            if (c - U'A' < 26u)
-                c += 0x20;
-            if (wanted[w++].unicode() != c)
-                return false;
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && have[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), have[++i].unicode());
-        c = QChar::toCaseFolded(c);
-        const bool pair = QChar::requiresSurrogates(c);
-        if (w + (pair ? 2 : 1) > m)
-            return partial && w == m;
-        if (pair) {
-            if (wanted[w] != QChar(QChar::highSurrogate(c)) || wanted[w + 1] != QChar(QChar::lowSurrogate(c)))
-                return false;
-            w += 2;
-        } else if (wanted[w++].unicode() != c) {
-            return false;
-        }
+    int rows() const { return int(start.size()); }
+    bool null(int storageRow) const { return length[size_t(storageRow)] < 0; }
+    QStringView text(int storageRow) const
+    {
+        const qint32 n = length[size_t(storageRow)];
+        return n <= 0 ? QStringView() : QStringView(chars.data() + start[size_t(storageRow)], qsizetype(n));
     }
-    return w == m;
+    void put(const QVariant &v, quint32 &from, qint32 &count)
+    {
+        if (variantIsNull(v)) {
+            from = quint32(chars.size());
+            count = -1;
+            return;
+        }
+        const QString *stored = storedText(v);
+        const QString converted = stored ? QString() : v.toString();
+        const QString &have = stored ? *stored : converted;
+        from = quint32(chars.size());
+        if (folded)
+            appendFolded(chars, have);
+        else
+            chars.insert(chars.end(), have.utf16(), have.utf16() + have.size());
+        count = qint32(chars.size() - from);
+    }
+    void append(const QVariant &v)
+    {
+        quint32 from = 0;
+        qint32 count = 0;
+        put(v, from, count);
+        start.push_back(from);
+        length.push_back(count);
+    }
+    void replace(int storageRow, const QVariant &v)
+    {
+        unused += size_t(std::max<qint32>(length[size_t(storageRow)], 0));
+        put(v, start[size_t(storageRow)], length[size_t(storageRow)]);
+    }
+    // The 32-bit offsets and replaced texts stay bounded: past them the column is read anew.
+    bool worn() const { return chars.size() > 0x7fffffffu || (unused > 4096 && unused > chars.size() / 2); }
+};
+
+TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex, bool folded) const
+{
+    std::unique_ptr<TextColumn> &column = m_textColumns[2 * fieldIndex + (folded ? 1 : 0)];
+    if (!column) {
+        column = std::make_unique<TextColumn>();
+        column->folded = folded;
+    }
+    return *column;
 }
 
-bool exactMatch(QStringView have, QStringView wanted, bool partial)
+void TDataSet::extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const
 {
-    if (partial ? have.size() < wanted.size() : have.size() != wanted.size())
-        return false;
-    return std::equal(wanted.begin(), wanted.end(), have.begin()); // no call: most rows fail at once
+    const size_t w = stride();
+    for (int row = column.rows(); row <= storageRow; ++row)
+        column.append(m_values.constData()[size_t(row) * w + size_t(fieldIndex)]);
 }
 
-} // namespace
-
-// A stored text against a key: the cell read in place, no copy of the column made first, so
-// the first search after the rows were read or written costs what any other one does.
-bool TDataSet::textMatches(const QVariant &stored, const LocateKey &k, TLocateOptions options)
+void TDataSet::SetSearchedFields(const QString &fieldNames)
 {
-    const QString *text = storedText(stored);
-    const QString converted = text ? QString() : stored.toString();
-    const QStringView have = text ? QStringView(*text) : QStringView(converted);
-    const bool partial = options & loPartialKey;
-    return (options & loCaseInsensitive) ? foldedMatch(have, k.folded, partial) : exactMatch(have, k.text, partial);
+    m_searchedFields = fieldNames;
+    if (Active())
+        prepareSearchedFields();
+}
+
+void TDataSet::prepareSearchedFields()
+{
+    for (const QString &name : m_searchedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const TField *f = FindField(name.trimmed()); f && f->Kind() == TFieldKind::String)
+            extendTextColumn(textColumn(f->Index(), true), f->Index(), m_storageRows - 1);
 }
 
 void TDataSet::rowsChanged()
 {
+    m_textColumns.clear();
     RowsChanged();
 }
 
+void TDataSet::rowChanged(int storageRow)
+{
+    for (auto it = m_textColumns.begin(); it != m_textColumns.end();) {
+        TextColumn &column = *it->second;
+        if (storageRow < column.rows())
+            column.replace(storageRow, m_values.constData()[size_t(storageRow) * stride() + size_t(it->first / 2)]);
+        it = column.worn() ? m_textColumns.erase(it) : std::next(it);
+    }
+    RowsChanged();
+}
+
+void TDataSet::orderChanged()
+{
+    RowsChanged(); // the texts by storage row stay as they are
+}
+
+namespace {
+
+bool matches(QStringView have, QStringView wanted, bool partial)
+{
+    if (partial)
+        return have.size() >= wanted.size()
+            && std::equal(wanted.begin(), wanted.end(), have.begin()); // no call: most rows fail at once
+    return have.size() == wanted.size() && std::equal(wanted.begin(), wanted.end(), have.begin());
+}
+
+} // namespace
+
 bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const
 {
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const LocateKey &k : keys) {
         if (k.any)
             continue;
         if (!k.valid)
             return false;
+        if (k.column) {
+            const int row = m_order[size_t(position)];
+            if (row >= k.column->rows())
+                extendTextColumn(*k.column, k.index, row);
+            if (k.column->null(row) != k.wantNull)
+                return false;
+            if (k.wantNull)
+                continue;
+            if (!matches(k.column->text(row), cs == Qt::CaseInsensitive ? QStringView(k.folded) : QStringView(k.text),
+                         options & loPartialKey))
+                return false;
+            continue;
+        }
         const QVariant &stored = valueAt(position, k.index);
         if (variantIsNull(stored) != k.wantNull)
             return false;
-        if (k.wantNull)
-            continue;
-        if (k.kind == TFieldKind::String ? !textMatches(stored, k, options) : compareValues(stored, k.value, k.kind) != 0)
+        if (!k.wantNull && compareValues(stored, k.value, k.kind) != 0)
             return false;
     }
     return true;
@@ -469,9 +538,10 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
             k.value = f.coerce(wanted, &k.valid);
         keys.push_back(std::move(k));
     }
-    CheckBrowseMode(); // a post here changes the rows: they are read after it
+    CheckBrowseMode(); // a post here changes the rows: the texts are taken after it
     for (LocateKey &k : keys)
         if (k.kind == TFieldKind::String && !k.any) {
+            k.column = &textColumn(k.index, options & loCaseInsensitive);
             std::vector<char16_t> folded;
             appendFolded(folded, k.text);
             k.folded = QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
@@ -479,16 +549,31 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
     // The first key that restricts anything is tried here, in the loop itself: most rows fail it.
     const LocateKey *lead = nullptr;
     for (const LocateKey &k : keys)
-        if (k.kind == TFieldKind::String && !k.any && !k.wantNull && k.valid) {
+        if (k.column && !k.wantNull && k.valid) {
             lead = &k;
             break;
         }
+    const bool folded = options & loCaseInsensitive, partial = options & loPartialKey;
+    QStringView wanted;
+    if (lead)
+        wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
     const size_t w = stride();
-    const QVariant *cells = m_values.constData();
     for (int p = 0; p < int(m_order.size()); ++p) {
         if (lead) {
-            const QVariant &v = cells[size_t(m_order[size_t(p)]) * w + size_t(lead->index)];
-            if (variantIsNull(v) || !textMatches(v, *lead, options))
+            TextColumn &column = *lead->column;
+            const int row = m_order[size_t(p)];
+            if (row >= column.rows()) {
+                // Not read yet: its text is added as it is compared.
+                const size_t first = size_t(column.rows());
+                if (size_t(row) == first)
+                    column.append(m_values.constData()[first * w + size_t(lead->index)]);
+                else
+                    extendTextColumn(column, lead->index, row);
+            }
+            const qint32 length = column.length[size_t(row)];
+            if (partial ? length < qint32(wanted.size()) : length != qint32(wanted.size()))
+                continue;
+            if (!std::equal(wanted.begin(), wanted.end(), column.chars.data() + column.start[size_t(row)]))
                 continue;
         }
         if (rowMatches(p, keys, options)) {
@@ -672,7 +757,7 @@ void TDataSet::Post()
     m_fieldModified.clear();
     m_modified = false;
     m_state = TDataSetState::Browse;
-    rowsChanged();
+    rowChanged(m_editStorageRow);
     emitState();
     emitRecordChanged(nullptr);
     KeepUndo([this, before = std::move(before)] { restoreUnposted(before); });
@@ -713,7 +798,7 @@ void TDataSet::restoreUnposted(const Unposted &before)
     m_modified = before.modified;
     m_editStorageRow = before.storageRow;
     m_state = before.state;
-    rowsChanged();
+    rowChanged(before.storageRow);
     emitState();
     if (m_cursor != position)
         moveToPosition(position);
@@ -729,7 +814,7 @@ void TDataSet::restoreDeleted(int storageRow, int position, quint64 generation)
     position = std::clamp(position, 0, int(m_order.size()));
     m_order.insert(m_order.begin() + position, storageRow);
     m_positionsDirty = true;
-    rowsChanged();
+    orderChanged();
     emitRowInserted(position);
     moveToPosition(position);
 }
@@ -773,7 +858,7 @@ void TDataSet::Delete()
     const int position = m_cursor;
     const int storageRow = m_order[size_t(position)];
     removePosition(position);
-    rowsChanged();
+    orderChanged();
     emitRowRemoved(position);
     KeepUndo([this, storageRow, position, generation = m_generation] { restoreDeleted(storageRow, position, generation); });
     if (AfterDelete)

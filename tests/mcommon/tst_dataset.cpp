@@ -97,6 +97,7 @@ private slots:
     void clientDataSetExactLocateFindsFirstInserted();
     void clientDataSetExactLocateValues_data();
     void clientDataSetExactLocateValues();
+    void locateSeesEveryChangeOfTheRows_data();
     void locateSeesEveryChangeOfTheRows();
     void caseInsensitiveLocateAnswersAsQtCompares_data();
     void caseInsensitiveLocateAnswersAsQtCompares();
@@ -603,10 +604,20 @@ void TestDataSet::locateOnSeveralFields()
 }
 
 // A post, an append, a delete, a reopen or a new order shows in the next search.
+void TestDataSet::locateSeesEveryChangeOfTheRows_data()
+{
+    QTest::addColumn<bool>("declared");
+    QTest::newRow("texts folded by the searches") << false;
+    QTest::newRow("texts folded when read (searched fields declared)") << true;
+}
+
 void TestDataSet::locateSeesEveryChangeOfTheRows()
 {
+    QFETCH(bool, declared);
     OPEN_TEST_DATABASE(db);
     RoomsFixture fx(db.connection());
+    if (declared)
+        fx.rooms.SetSearchedFields("number; description");
     fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
     DB_VERIFY(fx.rooms.Open());
     const TLocateOptions prefix = loPartialKey | loCaseInsensitive;
