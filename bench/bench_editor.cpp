@@ -8,9 +8,10 @@
 //                              buttons), shown, painted and destroyed the same way
 //     BM_BookingRace           8 desks, each a thread with its own connection, try at the same
 //                              moment to book 4 rooms for 10 periods each (every desk the same
-//                              40 bookings): each attempt is one booking (lock the room, count its
-//                              conflicts, store the room row); against the same check and store
-//                              without the booking transaction, as the check alone would do it.
+//                              40 bookings): each attempt is the booking engine's BookRoom (lock
+//                              the room, count its conflicts, store the room row); against the same
+//                              check and store without the booking transaction, as the check
+//                              alone would do it.
 //                              Counters: attempts per second, rows stored, and double bookings
 //                              (pairs of stored rows of one room whose periods overlap), which
 //                              must be 0 for the booking and show what the plain way lets through.
@@ -28,7 +29,6 @@
 #include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
-#include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "TZConnection.h"
 
 #include <QApplication>
@@ -280,24 +280,18 @@ void countRound(benchmark::State &state, TZConnection &db, const QString &keys, 
     state.ResumeTiming();
 }
 
-// One attempt: check the room for the document's period, and store it when it is free.
+// One attempt: check the room for the document's period, and store it when it is free; booked,
+// by the booking engine, as the editor adds a room.
 bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
 {
-    const auto checkAndStore = [&] {
-        if (CountRoomConflicts(conn, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period),
-                               doc.room)
-            > 0)
-            return false;
-        conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
-                  {doc.id, doc.room});
-        return true;
-    };
-    if (!booked)
-        return checkAndStore();
-    return RunBooking(conn, [&](TBooking &booking) {
-        booking.LockRooms({doc.room});
-        return checkAndStore();
-    });
+    // the decision only: who holds a refused room is the clerk's message, read after the booking
+    if (booked)
+        return bool(BookRoom(conn, {qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room, false}));
+    if (CountRoomConflicts(conn, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room) > 0)
+        return false;
+    conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+              {doc.id, doc.room});
+    return true;
 }
 
 void race(benchmark::State &state, TZConnection &db, bool booked)
@@ -366,8 +360,8 @@ void bookingRaceUnlocked(benchmark::State &state, TZConnection &db)
     race(state, db, false);
 }
 
-// The floor of the race: every desk's attempts, the same statements in the same order (lock
-// the room, count, store when free), one after another on one connection in one transaction.
+// The floor of the race: every desk's attempts, the same bookings in the same order (lock the
+// room, count, store when free), one after another on one connection in one transaction.
 void raceInOneTransaction(benchmark::State &state, TZConnection &db)
 {
     const auto documents = raceDocuments(db);
@@ -377,15 +371,8 @@ void raceInOneTransaction(benchmark::State &state, TZConnection &db)
     for (auto _ : state) {
         TTransaction tx(db);
         for (const auto &desk : documents)
-            for (const RaceDocument &doc : desk) {
-                TBooking booking(db);
-                booking.LockRooms({doc.room});
-                if (CountRoomConflicts(db, qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period),
-                                       raceDeparture(doc.period), doc.room)
-                    == 0)
-                    db.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
-                            {doc.id, doc.room});
-            }
+            for (const RaceDocument &doc : desk) // joins the transaction: the same statements, no retries
+                BookRoom(db, {qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room, false});
         tx.Commit();
         countRound(state, db, keys, stored, doubled);
     }

@@ -21,6 +21,7 @@
 #include "MErrors.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
+#include "data/ReceptionBookingUnit.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
 #include "SqlText.h"

@@ -6,6 +6,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchPairs.h"
+#include "data/ReceptionSchema.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv); // plugin paths and applicationDirPath(); no arguments for Qt
+    RegisterReceptionSchema(); // the benchmark hotels are the module's tables
 
     const char *generate = nullptr;
     bool consoleFormat = true;

@@ -16,7 +16,7 @@
 #include "BenchReception.h"
 #include "MErrors.h"
 #include "data/ReceptionDMUnit.h"
-#include "documents/ReceptionRoomAvailabilityUnit.h"
+#include "data/ReceptionBookingUnit.h"
 #include "SqlText.h"
 #include "TZConnection.h"
 #include "TZQuery.h"

@@ -4,7 +4,7 @@
 #include "ErrorHandler.h"
 #include "HostConfig.h"
 #include "HostConsole.h"
-#include "HostDemo.h"
+#include "Schema.h"
 #include "HostPackages.h"
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
@@ -81,8 +81,6 @@ bool THostApplication::Start()
     try {
         m_security = std::make_shared<THostSecurityModule>(m_url);
         m_security->GetConnection()->setStatementTimeout(HostConfig::ConfiguredStatementTimeout());
-        if (m_options.fillDemo)
-            m_security->OnDatabaseOpened = [](TZConnection &connection) { FillDemoData(connection); };
         loggedIn = login();
     } catch (...) {
         failed = true;
@@ -127,6 +125,15 @@ void THostApplication::addPages()
 {
     const QStringList folders = m_options.moduleFolders.isEmpty() ? THostPackages::ModuleFolders() : m_options.moduleFolders;
     m_failures = m_packages->LoadAll(folders, m_console);
+    // The packages registered their tables when they started: the database gets them before
+    // any page opens, and the demo hotel its rows.
+    Guard([&] {
+        if (TZConnection *connection = m_security->GetConnection(); connection && connection->Connected()) {
+            ensureSchema(*connection);
+            if (m_options.fillDemo)
+                FillDemoData(*connection);
+        }
+    });
     m_console->SetSnapins(m_packages->Snapins());
     Guard([&] {
         for (const auto &snapin : m_packages->Snapins())

@@ -7,6 +7,7 @@
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
 #include "HostUsers.h"
+#include "data/ReceptionSchema.h"
 #include "Schema.h"
 #include "TActionList.h"
 #include "TDatabaseBackupForm.h"
@@ -93,6 +94,7 @@ QPalette TFormCatalogue::DarkPalette()
 
 TFormCatalogue::TFormCatalogue()
 {
+    RegisterReceptionSchema();
     m_db.setUrl(QStringLiteral("sqlite://") + m_dataDir.filePath(QStringLiteral("sample.db")));
     m_db.Connect();
     fillSampleData(m_db);

@@ -1,10 +1,60 @@
 #pragma once
-// The database the product works on, for MariaDB and SQLite alike.
+// The database the product works on, for MariaDB and SQLite alike. The shared layer keeps its
+// own tables (users, settings) and the version of the whole; each module registers its part
+// (tables, indexes, indexes an earlier version made, demo rows) when it starts, so a module
+// never edits the shared layer to get a table.
+
+#include <span>
 
 class TZConnection;
 
 constexpr int kSchemaVersion = 7; // 6: the users' role; 7: SQLite text indexes in the server's order
 
-// Creates every table and index that is missing and records the schema version in the
-// settings table. Safe to run again on a database that has them.
+// One description of each table; the dialects differ only in how a type is spelled.
+struct TSchemaColumn {
+    const char *name;
+    const char *type; // key, bigint, int, text:N, longtext, double, datetime, date
+    const char *extra = "";
+};
+
+struct TSchemaTable {
+    const char *name;
+    std::span<const TSchemaColumn> columns;
+    std::span<const char *const> constraints = {};
+};
+
+struct TSchemaIndex {
+    const char *name;
+    const char *table;
+    const char *columns;
+    bool unique;
+};
+
+// An index an earlier version made that a wider one now covers: dropped where it is found.
+struct TSchemaDroppedIndex {
+    const char *name;
+    const char *table;
+};
+
+// A module's part of the database.
+struct TModuleSchema {
+    const char *name;
+    std::span<const TSchemaTable> tables;
+    std::span<const TSchemaIndex> indexes;
+    std::span<const TSchemaDroppedIndex> droppedIndexes = {};
+    // Fills a database that holds none of the module's rows with a sample; true when it did.
+    bool (*fillDemo)(TZConnection &connection) = nullptr;
+};
+
+// The module's part from now on, in this process; registering a name again replaces it. The
+// schema must outlive the program's use of databases (a module's constant data does).
+void RegisterSchema(const TModuleSchema &schema);
+
+// Creates every table and index that is missing, the shared layer's and every registered
+// module's, drops what they no longer need, and records the schema version in the settings
+// table, upgrading a stored file of an earlier version. Safe to run again on a database that
+// has them: a module registered later gets its tables by a second run.
 void ensureSchema(TZConnection &connection);
+
+// Each registered module's demo rows, in one database; true when any module filled its part.
+bool FillDemoData(TZConnection &connection);

@@ -218,7 +218,7 @@ QVariant TField::Value() const
     return m_dataSet->currentValue(m_index);
 }
 
-void TField::SetValue(const QVariant &value)
+QVariant TField::checkedValue(const QVariant &value) const
 {
     bool ok = true;
     QVariant v = coerce(value, &ok);
@@ -231,7 +231,12 @@ void TField::SetValue(const QVariant &value)
         if (year < 1 || year > 9999)
             throw EValidationError(tr("Polje \"%1\" prima datume od 1. do 9999. godine.").arg(DisplayLabel()));
     }
-    m_dataSet->setCurrentValue(m_index, v);
+    return v;
+}
+
+void TField::SetValue(const QVariant &value)
+{
+    m_dataSet->setCurrentValue(m_index, checkedValue(value));
 }
 
 bool TField::IsNull() const

@@ -60,6 +60,8 @@ public:
 
     // Converts a value to this field's kind; an invalid QVariant when it cannot.
     QVariant coerce(const QVariant &value, bool *ok = nullptr) const;
+    // The value as SetValue takes it (kind, length, years 1 to 9999); EValidationError otherwise.
+    QVariant checkedValue(const QVariant &value) const;
     // A value formatted as this field shows it, without the get-text handler.
     QString formatValue(const QVariant &value, bool forDisplay) const;
 

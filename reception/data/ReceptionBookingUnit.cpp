@@ -1,9 +1,19 @@
 #include "data/ReceptionBookingUnit.h"
 
 #include "MLog.h"
+#include "Clock.h"
+#include "CommonFunctions.h"
+#include "CommonStrings.h"
+#include "Formatting.h"
+#include "SqlText.h"
+#include "TField.h"
 #include "TZConnection.h"
+#include "TZQuery.h"
+#include "data/ReceptionDMUnit.h"
+#include "snapin/ReceptionResourceString.h"
 
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -25,7 +35,205 @@ void backOff(int attempt)
     QThread::msleep(5 + QRandomGenerator::global()->bounded(10 + 15 * attempt));
 }
 
+// Runs work as one booking; the busy end becomes an outcome.
+TBookingOutcome booked(TZConnection &connection, const std::function<bool(TBooking &, TBookingOutcome &)> &work)
+{
+    TBookingOutcome outcome;
+    int attempts = 0;
+    try {
+        RunBooking(
+            connection,
+            [&](TBooking &booking) {
+                outcome = TBookingOutcome();
+                return work(booking, outcome);
+            },
+            &attempts);
+    } catch (const EBookingBusy &) {
+        outcome = TBookingOutcome();
+        outcome.Kind = TBookingOutcome::TKind::Busy;
+    }
+    outcome.Attempts = attempts;
+    return outcome;
+}
+
+// ---------------------------------------------------------------- the count
+
+const QString kConflictSql = QStringLiteral(
+    "SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber FROM receptiondocumentitem AS rdi "
+    "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
+    "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
+    "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
+    "(arrivaldate >= '%s' AND departuredate <= '%s')) "
+    // Implied by the three clauses for every stored document (none departs before it arrives),
+    // so they change no count; they let the database start from the documents around the
+    // period instead of the room's whole history.
+    "AND departuredate >= '%s' AND arrivaldate <= '%s'");
+
+// The same rows, told apart, once the count found any: the count's own statement, so that the
+// database goes the same way, with the rows' values instead of their number.
+const QString kCountColumns = QStringLiteral("SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
+const QString kRowColumns = QStringLiteral(
+    "SELECT rr.number AS room, rd.receptiondocumenttype, rd.number, CONCAT(rv.firstname,' ',rv.lastname) AS visitorname, "
+    "rd.arrivaldate, rd.departuredate ");
+const QString kRowJoins = QStringLiteral(
+    " LEFT JOIN receptionroom AS rr ON rr.receptionroomid = rdi.receptionroomid "
+    "LEFT JOIN receptionvisitor AS rv ON rv.receptionvisitorid = rd.receptionvisitorid");
+
+// Seconds only: milliseconds are dropped, never rounded up.
+QString instant(const QDateTime &value)
+{
+    if (!value.isValid())
+        throw EValidationError(QStringLiteral("Zauzetost sobe ne može da se proveri bez ispravnih datuma dolaska i odlaska."));
+    return StatementInstant(value);
+}
+
+// A count starts from the documents around the period when the period began at most this
+// many days ago: those still there after such a day are the guests in house and the bookings
+// to come. For an older period the documents since it grow with how far back it lies, while a
+// room's own rows grow only with the years, so it starts from the room.
+constexpr int kRecentDays = 31;
+
+// The database is told which way to go: left to itself it may start from every row the room
+// ever had for today's periods, or from every document since an old period.
+void addJoinHints(QString &pattern, TDialect dialect, bool fromRoom)
+{
+    const bool sqlite = dialect == TDialect::SQLite;
+    QString items, documents;
+    if (!fromRoom) {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+    } else {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
+        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
+    }
+    pattern.insert(pattern.indexOf(QLatin1String("ON rdi.receptiondocumentid")), documents);
+    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), items);
+}
+
+QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, const QString &arrival,
+                    const QString &departure, qint32 roomKey)
+{
+    // The texts compare as the instants do.
+    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
+    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    QString pattern = kConflictSql;
+    addJoinHints(pattern, dialect, earlier < recent);
+    return SqlText::format(pattern, {QString::number(documentKey), QString::number(roomKey), QString(type).replace(QLatin1Char('\''), QLatin1String("''")),
+                                     arrival, arrival, departure, departure, arrival, departure, earlier, later});
+}
+
+// What a booking checks: a document's period for some rooms.
+struct TChecked {
+    qint32 documentKey = 0;
+    QString type;
+    QDateTime arrival, departure;
+    bool describe = true;
+    QList<qint32> taken; // the rooms the count found held
+};
+
+// The rooms of these that are held, one count per room, each room once. Inside the booking.
+bool anyTaken(TZConnection &connection, TChecked &checked, const QList<qint32> &rooms)
+{
+    checked.taken.clear();
+    for (qint32 room : rooms)
+        if (!checked.taken.contains(room)
+            && CountRoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room) > 0)
+            checked.taken << room;
+    return !checked.taken.isEmpty();
+}
+
+// Who holds them, read once the booking has let its locks go, so that other desks do not
+// wait for the clerk's message.
+TBookingOutcome described(TZConnection &connection, TBookingOutcome outcome, const TChecked &checked)
+{
+    if (outcome.Kind != TBookingOutcome::TKind::RoomTaken || !checked.describe)
+        return outcome;
+    for (qint32 room : checked.taken)
+        outcome.Conflicts << RoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room);
+    return outcome;
+}
+
+void refuse(TBookingOutcome &outcome)
+{
+    outcome.Kind = TBookingOutcome::TKind::RoomTaken;
+}
+
+QDateTime storedDateTime(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QDateTime ? wallClock(value.toDateTime()) : parseDatabaseDateTime(value.toString());
+}
+
+QString moment(const QDateTime &value)
+{
+    return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
+}
+
+// ---------------------------------------------------------------- the check of a copy
+
+TField *fieldOf(TReceptionDM &dm, TDocumentCheck check)
+{
+    switch (check) {
+    case TDocumentCheck::Number:
+        return dm.ReceptionDocumentZQnumber;
+    case TDocumentCheck::Arrival:
+        return dm.ReceptionDocumentZQarrivaldate;
+    case TDocumentCheck::Departure:
+        return dm.ReceptionDocumentZQdeparturedate;
+    case TDocumentCheck::Type:
+        return dm.ReceptionDocumentZQreceptiondocumenttype;
+    case TDocumentCheck::Visitor:
+        return dm.ReceptionDocumentZQreceptionvisitorid;
+    }
+    return nullptr;
+}
+
+// A row that is not in the dataset takes each value as the documents' field would (kind,
+// length, years), or is refused as typing it would be.
+void takeAsFields(TReceptionDM &dm, QHash<QString, QVariant> &row, const TTableInfo &info)
+{
+    for (TField *field : dm.ReceptionDocumentZQ->Fields())
+        if (const QString column = info.column(field->FieldName()); !column.isEmpty() && column != info.keyColumn) {
+            const QVariant value = row.value(column);
+            // an override's empty text is no value, as an emptied edit is
+            const bool empty = field->Kind() != TFieldKind::String && value.typeId() == QMetaType::QString && value.toString().isEmpty();
+            row[column] = empty ? QVariant() : field->checkedValue(value);
+        }
+}
+
+// ... and is checked as the dataset's post checks its own: the document check, then every
+// required value.
+void checkCopy(TReceptionDM &dm, const QHash<QString, QVariant> &row, const TTableInfo &info, TZConnection &connection)
+{
+    auto value = [&](TField *field) { return row.value(info.column(field->FieldName())); };
+    TDocumentValues values;
+    values.Type = value(dm.ReceptionDocumentZQreceptiondocumenttype).toString();
+    values.Number = value(dm.ReceptionDocumentZQnumber).toString();
+    values.Arrival = value(dm.ReceptionDocumentZQarrivaldate).toDateTime();
+    values.Departure = value(dm.ReceptionDocumentZQdeparturedate).toDateTime();
+    values.HasArrival = !value(dm.ReceptionDocumentZQarrivaldate).isNull();
+    values.HasDeparture = !value(dm.ReceptionDocumentZQdeparturedate).isNull();
+    values.HasVisitor = !value(dm.ReceptionDocumentZQreceptionvisitorid).isNull();
+    values.Visitor = value(dm.ReceptionDocumentZQreceptionvisitorid).toLongLong();
+    for (TDocumentCheck check : kDocumentChecks) {
+        TField &field = *fieldOf(dm, check);
+        if (!DocumentValueGiven(check, values))
+            throw EValidationError(QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR).arg(field.DisplayLabel()));
+        if (!DocumentValueValid(check, values, connection))
+            throw EValidationError(QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR).arg(field.DisplayLabel()));
+    }
+    for (TField *field : dm.ReceptionDocumentZQ->Fields()) {
+        if (!field->Required() || info.column(field->FieldName()).isEmpty())
+            continue;
+        const QVariant v = value(field);
+        if (v.isNull() || (field->Kind() == TFieldKind::String && v.toString().isEmpty()))
+            throw EValidationError(QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR).arg(field->DisplayLabel()));
+    }
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- locks and retries
 
 void TBooking::LockNumbering(const QString &documentType)
 {
@@ -54,8 +262,10 @@ bool IsLockConflict(const EDatabaseError &error)
     return error.kind() == EDatabaseError::Kind::Busy;
 }
 
-bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work)
+bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> &work, int *attempts)
 {
+    if (attempts)
+        *attempts = 1;
     if (connection.InTransaction()) {
         TTransaction joined(connection);
         TBooking booking(connection);
@@ -66,6 +276,8 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
         return stored;
     }
     for (int attempt = 1;; ++attempt) {
+        if (attempts)
+            *attempts = attempt;
         try {
             TTransaction tx(connection, TIsolation::ReadCommitted);
             TBooking booking(connection);
@@ -95,4 +307,261 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
         }
         backOff(attempt);
     }
+}
+
+// ---------------------------------------------------------------- dates in statements
+
+QString StatementInstant(const QDateTime &value)
+{
+    const QDateTime shown = wallClock(value);
+    const int year = shown.date().year();
+    if (year < 1 || year > 9999)
+        throw EValidationError(QStringLiteral("Datumi se primaju od 1. do 9999. godine."));
+    return shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString StatementDay(const QDate &value)
+{
+    if (!value.isValid() || value.year() < 1 || value.year() > 9999)
+        throw EValidationError(QStringLiteral("Datumi se primaju od 1. do 9999. godine."));
+    return value.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---------------------------------------------------------------- the count
+
+QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
+                         const QDateTime &departure, qint32 roomKey)
+{
+    return conflictSql(connection.dialect(), documentKey, documentType, instant(arrival), instant(departure), roomKey);
+}
+
+int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
+                       const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
+{
+    TZQuery query;
+    query.SetConnection(&connection);
+    query.SetSQL(RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey));
+    query.Open();
+    query.First();
+    return query.FieldByName(QStringLiteral("receptiondocumentitemnumber")).AsInteger();
+}
+
+QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
+                                   const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
+{
+    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey);
+    if (!sql.startsWith(kCountColumns))
+        throw EMError(QStringLiteral("Zauzetost sobe: neočekivan oblik upita."));
+    sql.replace(0, kCountColumns.size(), kRowColumns);
+    // the room and the guest by their keys, after the count's own joins
+    sql.insert(sql.indexOf(QLatin1String(" WHERE ")), kRowJoins);
+    QList<TRoomConflict> found;
+    QSqlQuery q = connection.exec(sql);
+    while (q.next())
+        found << TRoomConflict{roomKey,
+                               q.value(0).toString(),
+                               q.value(1).toString(),
+                               q.value(2).toString(),
+                               q.value(3).toString(),
+                               storedDateTime(q.value(4)),
+                               storedDateTime(q.value(5))};
+    std::sort(found.begin(), found.end(), [](const TRoomConflict &a, const TRoomConflict &b) { return a.Arrival < b.Arrival; });
+    return found;
+}
+
+// ---------------------------------------------------------------- the document check
+
+bool DocumentValueGiven(TDocumentCheck check, const TDocumentValues &values)
+{
+    switch (check) {
+    case TDocumentCheck::Number:
+        return !values.Number.isEmpty();
+    case TDocumentCheck::Arrival:
+        return values.HasArrival;
+    case TDocumentCheck::Departure:
+        return values.HasDeparture;
+    case TDocumentCheck::Type:
+        return !values.Type.isEmpty();
+    case TDocumentCheck::Visitor:
+        return values.HasVisitor;
+    }
+    return false;
+}
+
+bool DocumentValueValid(TDocumentCheck check, const TDocumentValues &values, TZConnection &connection)
+{
+    const auto dateValid = [](const QDateTime &value) {
+        return value.isValid() && value.date().year() >= 1 && value.date().year() <= 9999;
+    };
+    switch (check) {
+    case TDocumentCheck::Number: {
+        if (values.Number.trimmed().isEmpty()) // blanks are no number
+            return false;
+        return connection
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
+                                          "AND receptiondocumentid <> ?"),
+                           {values.Type, values.Number, values.Key})
+                   .toLongLong()
+               == 0;
+    }
+    case TDocumentCheck::Arrival:
+        return dateValid(values.Arrival);
+    case TDocumentCheck::Departure:
+        // wall-clock digits: one side may lie in a daylight-saving gap
+        return dateValid(values.Departure)
+               && (!dateValid(values.Arrival) || wallClockMs(values.Departure) >= wallClockMs(values.Arrival));
+    case TDocumentCheck::Type:
+        return GetReceptionCaption(values.Type) != values.Type; // only the module's own types
+    case TDocumentCheck::Visitor:
+        return values.Visitor > 0;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- outcomes
+
+QString TBookingOutcome::Message() const
+{
+    switch (Kind) {
+    case TKind::RoomTaken: {
+        QStringList lines{QString::fromUtf8(_ROOM_DATE_ERR)};
+        for (const TRoomConflict &c : Conflicts) {
+            QString holder = GetReceptionCaption(c.DocumentType) + QLatin1Char(' ') + c.DocumentNumber;
+            if (!c.Visitor.trimmed().isEmpty())
+                holder += QStringLiteral(" (%1)").arg(c.Visitor);
+            lines << QStringLiteral("Soba %1 je zauzeta: %2, od %3 do %4.").arg(c.Room, holder, moment(c.Arrival), moment(c.Departure));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    case TKind::Busy:
+        return QString::fromUtf8(_BOOKING_BUSY_ERR);
+    case TKind::NotFound:
+        return {};
+    case TKind::Stored:
+        if (NumberChanged())
+            return QStringLiteral("Broj je promenjen u %1 jer je %2 u međuvremenu zauzet.").arg(Number, ShownNumber);
+        return {};
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- the operations
+
+TBookingOutcome BookRoom(TZConnection &connection, const TRoomBooking &request, const std::function<void()> &store)
+{
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, request.Describe, {}};
+    return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
+        booking.LockRooms({request.RoomKey});
+        if (anyTaken(connection, checked, {request.RoomKey})) {
+            refuse(outcome);
+            return false;
+        }
+        if (store)
+            store();
+        else
+            connection.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                            {request.DocumentKey, request.RoomKey});
+        return true;
+    }), checked);
+}
+
+TBookingOutcome StoreDocument(TZConnection &connection, const TDocumentStore &request, const std::function<void(const QString &)> &store)
+{
+    TChecked checked{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, request.Describe, {}};
+    return described(connection, booked(connection, [&](TBooking &booking, TBookingOutcome &outcome) {
+        if (request.Posting && !request.DocumentType.isEmpty())
+            booking.LockNumbering(request.DocumentType);
+        booking.LockRooms(request.Rooms);
+        if (!request.Rooms.isEmpty()) {
+            // Without both ends of the period no room is free: refused rather than let through unchecked.
+            if (!request.Arrival.isValid() || !request.Departure.isValid()) {
+                refuse(outcome);
+                return false;
+            }
+            if (anyTaken(connection, checked, request.Rooms)) {
+                refuse(outcome);
+                return false;
+            }
+        }
+        QString number = request.Number;
+        // The editor's own number, stored by another desk meanwhile: the next free one.
+        if (request.Posting && !request.ProposedNumber.isEmpty() && number == request.ProposedNumber
+            && ReceptionDocNumTaken(connection, request.DocumentType, number, request.DocumentKey)) {
+            number = NextReceptionDocNum(connection, request.NumberPattern, request.DocumentType, request.ProposedFrom);
+            outcome.ShownNumber = request.ProposedNumber;
+        }
+        store(number);
+        outcome.Number = number;
+        return true;
+    }), checked);
+}
+
+TBookingOutcome CopyDocument(TReceptionDM &dm, qint32 documentId, const QStringList &overrides)
+{
+    TZConnection &conn = dm.connection();
+    // One booking: the new document numbers its type and holds the rooms like any other store,
+    // so a copy can neither double-book a room nor store what a post would refuse.
+    TChecked checked; // the new document: no key yet
+    return described(conn, booked(conn, [&](TBooking &booking, TBookingOutcome &outcome) {
+        const TTableInfo &info = conn.tableInfo(QStringLiteral("receptiondocument"));
+        QSqlQuery source = conn.exec(QStringLiteral("SELECT * FROM receptiondocument WHERE receptiondocumentid = ?"), {documentId});
+        if (!source.next()) {
+            outcome.Kind = TBookingOutcome::TKind::NotFound;
+            return false;
+        }
+        QHash<QString, QVariant> row;
+        for (const QString &column : info.columns)
+            row.insert(column, source.value(column));
+        source.finish();
+        const QHash<QString, QString> replaced = dm.ParseOverrides(info, overrides);
+        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
+            row.insert(it.key(), it.value());
+        const QString numberColumn = info.column(QStringLiteral("number"));
+        const bool numberGiven = replaced.contains(numberColumn);
+        takeAsFields(dm, row, info);
+        const QString type = row.value(info.column(QStringLiteral("receptiondocumenttype"))).toString();
+        const QDateTime arrival = row.value(info.column(QStringLiteral("arrivaldate"))).toDateTime();
+        const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
+        if (!type.isEmpty())
+            booking.LockNumbering(type);
+        // The copy keeps the source's number where the new type has it free. Reservations and
+        // stays are counted apart, so a stay of that number mostly exists already: then the copy
+        // is numbered as a new document of its type rather than refused for a number the clerk
+        // cannot change. A number the caller gives is kept, and checked.
+        if (!numberGiven && !type.isEmpty() && arrival.isValid() && dm.ReceptionDocNumTaken(type, row.value(numberColumn).toString(), 0))
+            if (const QString next = dm.GetReceptionDocNum(type, arrival); !next.isEmpty())
+                row[numberColumn] = next;
+        QList<qint32> rooms;
+        QSqlQuery items = conn.exec(QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ? "
+                                                   "ORDER BY receptiondocumentitemid"),
+                                    {documentId});
+        while (items.next())
+            rooms << items.value(0).toInt();
+        items.finish();
+        booking.LockRooms(rooms);
+        checkCopy(dm, row, info, conn);
+        checked.type = type;
+        checked.arrival = arrival;
+        checked.departure = departure;
+        if (anyTaken(conn, checked, rooms)) {
+            refuse(outcome);
+            return false;
+        }
+        QStringList columns;
+        QVariantList values;
+        for (const QString &column : info.columns)
+            if (column != info.keyColumn) {
+                columns << column;
+                values << row.value(column);
+            }
+        conn.exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
+                      .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+                  values);
+        outcome.DocumentKey = qint32(conn.lastInsertId());
+        outcome.Number = row.value(numberColumn).toString();
+        for (qint32 room : rooms)
+            conn.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                      {outcome.DocumentKey, room});
+        return true;
+    }), checked);
 }

@@ -7,14 +7,15 @@
 #include "Formatting.h"
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionSchema.h"
 #include "snapin/ReceptionRegistration.h"
 #include "UserRoles.h"
 #include "snapin/ReceptionResourceString.h"
-#include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 #include "TField.h"
 #include "TDBIniFile.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSqlQuery>
 
@@ -22,6 +23,7 @@ TReceptionDM *ReceptionDM = nullptr;
 
 void ReceptionDMUnit_Initialize()
 {
+    RegisterReceptionSchema(); // before any database of the module is opened
     ReceptionDM = new TReceptionDM(nullptr);
     ReceptionDM->Create();
 }
@@ -207,27 +209,39 @@ void TReceptionDM::CreateFieldValidations()
     auto add = [&](TField *field, TFieldTest test) {
         m_fieldValidations.push_back(FieldValidation(*field, true, std::move(test), required, invalid));
     };
-    add(ReceptionDocumentZQnumber, [this](TField &f) { return TestDocumentNumber(f); });
-    add(ReceptionDocumentZQarrivaldate, TestDate);
-    // A stay ends no earlier than it begins.
-    add(ReceptionDocumentZQdeparturedate, [this](TField &f) {
-        return TestDate(f) && (!TestDate(*ReceptionDocumentZQarrivaldate) || wallClockMs(f.AsDateTime()) >= wallClockMs(ReceptionDocumentZQarrivaldate->AsDateTime()));
-    });
-    // Only the module's own types: a reservation or an accommodation.
-    add(ReceptionDocumentZQreceptiondocumenttype, [](TField &f) { return TestZeroLength(f) && GetReceptionCaption(f.AsString()) != f.AsString(); });
-    add(ReceptionDocumentZQreceptionvisitorid, TestID);
+    // The document check the copy runs too, in its order.
+    for (TDocumentCheck check : kDocumentChecks) {
+        TField *field = check == TDocumentCheck::Number      ? ReceptionDocumentZQnumber
+                        : check == TDocumentCheck::Arrival   ? ReceptionDocumentZQarrivaldate
+                        : check == TDocumentCheck::Departure ? ReceptionDocumentZQdeparturedate
+                        : check == TDocumentCheck::Type      ? ReceptionDocumentZQreceptiondocumenttype
+                                                             : ReceptionDocumentZQreceptionvisitorid;
+        add(field, [this, check](TField &) { return DocumentValueValid(check, CurrentDocumentValues(), connection()); });
+    }
     add(ReceptionRoomZQnumber, [this](TField &f) { return TestRoomNumber(f); });
+}
+
+TDocumentValues TReceptionDM::CurrentDocumentValues() const
+{
+    TDocumentValues v;
+    v.Key = ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+    v.Type = ReceptionDocumentZQreceptiondocumenttype->AsString();
+    v.Number = ReceptionDocumentZQnumber->AsString();
+    v.Arrival = ReceptionDocumentZQarrivaldate->AsDateTime();
+    v.Departure = ReceptionDocumentZQdeparturedate->AsDateTime();
+    v.Visitor = ReceptionDocumentZQreceptionvisitorid->AsLargeInt();
+    v.HasArrival = !ReceptionDocumentZQarrivaldate->IsNull();
+    v.HasDeparture = !ReceptionDocumentZQdeparturedate->IsNull();
+    v.HasVisitor = !ReceptionDocumentZQreceptionvisitorid->IsNull();
+    return v;
 }
 
 void TReceptionDM::CreateRelations() {}
 
-bool TReceptionDM::TestDocumentNumber(TField &field)
+bool TReceptionDM::TestDocumentNumber(TField &)
 {
-    if (!TestZeroLength(field) || field.AsString().trimmed().isEmpty()) // blanks are no number
-        return false;
-    const QString type = field.DataSet()->FieldByName(QStringLiteral("receptiondocumenttype")).AsString();
-    return TestUnique(field, QStringLiteral("receptiondocument"), QStringLiteral("number"), QStringLiteral("receptiondocumentid"),
-                      QStringLiteral("receptiondocumenttype = ") + SqlText::quoted(type), 0);
+    const TDocumentValues values = CurrentDocumentValues();
+    return DocumentValueGiven(TDocumentCheck::Number, values) && DocumentValueValid(TDocumentCheck::Number, values, connection());
 }
 
 bool TReceptionDM::TestRoomNumber(TField &field)
@@ -302,24 +316,37 @@ void TReceptionDM::SaveOptions()
     // The pattern is read only; the options page has nothing to store.
 }
 
-QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &date)
+namespace {
+
+QString formatDocNum(const QString &pattern, int counter, const QDateTime &date)
+{
+    QString w = FormatFloat(pattern, counter);
+    w.replace(QLatin1String("{z}"), QLatin1String("."));
+    QString result = FormatDateTime(w, date);
+    result.replace(QLatin1String("{x}"), QLatin1String("/"));
+    return result;
+}
+
+} // namespace
+
+QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date)
 {
     QString token;
     for (const char *t : {"{g}", "{m}", "{d}"})
-        if (m_docNumFmt.contains(QLatin1String(t))) {
+        if (pattern.contains(QLatin1String(t))) {
             token = QLatin1String(t);
             break;
         }
     if (token.isEmpty())
         return {};
 
-    QString w = m_docNumFmt;
+    QString w = pattern;
     w.replace(QLatin1String("/"), QLatin1String("{x}"));
     w.replace(QLatin1String("."), QLatin1String("{z}"));
     w.replace(token, QLatin1String("0"));
 
     if (!date.isValid())
-        throw EValidationError(tr("Broj dokumenta ne može da se odredi bez ispravnog datuma dolaska."));
+        throw EValidationError(QCoreApplication::translate("TReceptionDM", "Broj dokumenta ne može da se odredi bez ispravnog datuma dolaska."));
     const QDate day = date.date();
     QDate start, end;
     if (token == QLatin1String("{g}")) {
@@ -334,13 +361,13 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     }
 
     TZQuery count;
-    count.SetConnection(ZConnection());
+    count.SetConnection(&connection);
     count.SetSQL(SqlText::format(
         QStringLiteral("SELECT COUNT(receptiondocumentid) AS receptiondocumentnumber FROM receptiondocument WHERE "
                        "receptiondocumenttype = '%s' AND arrivaldate >= '%s' AND arrivaldate < '%s'"),
-        {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), start.toString(QStringLiteral("yyyy-MM-dd")),
+        {QString(type).replace(QLatin1Char('\''), QLatin1String("''")), StatementDay(start),
          // the year after 9999 has no date: the last instant of 9999 bounds its count
-         end.year() <= 9999 ? end.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("9999-12-31 23:59:59.999")}));
+         end.year() <= 9999 ? StatementDay(end) : QStringLiteral("9999-12-31 23:59:59.999")}));
     count.Open();
     int n = count.FieldByName(QStringLiteral("receptiondocumentnumber")).AsInteger() + 1;
     count.Close();
@@ -349,7 +376,7 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     // next counter that is free is proposed instead.
     QString result = formatDocNum(w, n, date);
     for (;;) {
-        if (!ReceptionDocNumTaken(type, result, 0))
+        if (!ReceptionDocNumTaken(connection, type, result, 0))
             return result;
         const QString next = formatDocNum(w, ++n, date);
         if (next == result)
@@ -358,119 +385,62 @@ QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &d
     }
 }
 
-QString TReceptionDM::formatDocNum(const QString &pattern, int counter, const QDateTime &date)
+bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId)
 {
-    QString w = FormatFloat(pattern, counter);
-    w.replace(QLatin1String("{z}"), QLatin1String("."));
-    QString result = FormatDateTime(w, date);
-    result.replace(QLatin1String("{x}"), QLatin1String("/"));
-    return result;
-}
-
-bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId)
-{
-    return ZConnection()
-               ->scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
+    return connection
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
                                        "AND receptiondocumentid <> ?"),
                         {type, number, exceptDocumentId})
                .toLongLong()
            > 0;
 }
 
-qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
+QString TReceptionDM::GetReceptionDocNum(const QString &type, const QDateTime &date)
 {
-    TZConnection *conn = &connection();
-    // One booking: the new document numbers its type and holds the rooms like any other store,
-    // so a copy can neither double-book a room nor store what a post would refuse.
-    qint32 newId = 0;
-    RunBooking(*conn, [&](TBooking &booking) {
-        newId = 0;
-        const TTableInfo &info = conn->tableInfo(QStringLiteral("receptiondocument"));
-        QSqlQuery source = conn->exec(QStringLiteral("SELECT * FROM receptiondocument WHERE receptiondocumentid = ?"), {documentId});
-        if (!source.next())
-            return false; // no such document: nothing is copied
-        QHash<QString, QVariant> row;
-        for (const QString &column : info.columns)
-            row.insert(column, source.value(column));
-        source.finish();
-        const QHash<QString, QString> replaced = ParseOverrides(info, overrides);
-        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
-            row.insert(it.key(), it.value());
-        const bool numberGiven = replaced.contains(info.column(QStringLiteral("number")));
-        // Values as the documents dataset would hold them, checked as its post checks them.
-        for (TField *field : ReceptionDocumentZQ->Fields())
-            if (const QString column = info.column(field->FieldName()); !column.isEmpty() && column != info.keyColumn)
-                row[column] = field->coerce(row.value(column));
-        const QString type = row.value(info.column(QStringLiteral("receptiondocumenttype"))).toString();
-        const QDateTime arrival = row.value(info.column(QStringLiteral("arrivaldate"))).toDateTime();
-        const QDateTime departure = row.value(info.column(QStringLiteral("departuredate"))).toDateTime();
-        if (!type.isEmpty())
-            booking.LockNumbering(type);
-        // The copy keeps the source's number where the new type has it free. Reservations and
-        // stays are counted apart, so a stay of that number mostly exists already: then the copy
-        // is numbered as a new document of its type rather than refused for a number the clerk
-        // cannot change. A number the caller gives is kept, and checked.
-        const QString numberColumn = info.column(QStringLiteral("number"));
-        if (!numberGiven && !type.isEmpty() && arrival.isValid() && ReceptionDocNumTaken(type, row.value(numberColumn).toString(), 0))
-            if (const QString next = GetReceptionDocNum(type, arrival); !next.isEmpty())
-                row[numberColumn] = next;
-        QList<qint32> rooms;
-        QSqlQuery items = conn->exec(QStringLiteral("SELECT receptionroomid FROM receptiondocumentitem WHERE receptiondocumentid = ? "
-                                                    "ORDER BY receptiondocumentitemid"),
-                                     {documentId});
-        while (items.next())
-            rooms << items.value(0).toInt();
-        items.finish();
-        booking.LockRooms(rooms);
-        validateDocumentRow(row, info);
-        for (qint32 room : rooms)
-            if (CountRoomConflicts(*conn, 0, type, arrival, departure, room) > 0) {
-                newId = kRoomNotAvailable;
-                return false;
-            }
-        QStringList columns;
-        QVariantList values;
-        for (const QString &column : info.columns)
-            if (column != info.keyColumn) {
-                columns << column;
-                values << row.value(column);
-            }
-        conn->exec(QStringLiteral("INSERT INTO receptiondocument (%1) VALUES (%2)")
-                       .arg(columns.join(QLatin1String(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))),
-                   values);
-        newId = GetLastInsertID();
-        for (qint32 room : rooms)
-            conn->exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
-                       {newId, room});
-        return true;
-    });
-    return newId;
+    if (!ZConnection())
+        return {}; // nor were the options read: no pattern
+    return NextReceptionDocNum(connection(), m_docNumFmt, type, date);
 }
 
-void TReceptionDM::validateDocumentRow(const QHash<QString, QVariant> &row, const TTableInfo &info)
+bool TReceptionDM::ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId)
 {
-    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
-    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
-    auto value = [&](TField *field) { return row.value(info.column(field->FieldName())); };
-    for (TField *field : ReceptionDocumentZQ->Fields()) {
-        if (!field->Required() || info.column(field->FieldName()).isEmpty())
-            continue;
-        const QVariant v = value(field);
-        if (v.isNull() || (field->Kind() == TFieldKind::String && v.toString().isEmpty()))
-            throw EValidationError(required.arg(field->DisplayLabel()));
+    return ::ReceptionDocNumTaken(connection(), type, number, exceptDocumentId);
+}
+
+void TReceptionDM::RefreshDocuments(qint32 documentKey)
+{
+    TZQuery &documents = *ReceptionDocumentZQ;
+    if (!documents.Active() || documents.Editing())
+        return;
+    const qint64 current = ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+    // A list with no filter yet shows what was added to it here: those rows and the new one.
+    if (documents.SQL() == ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = -1"))) {
+        QStringList keys{QString::number(documentKey)};
+        const int keyField = ReceptionDocumentZQreceptiondocumentid->Index();
+        for (int i = 0; i < documents.RecordCount(); ++i)
+            keys << QString::number(documents.rowValue(i, keyField).toLongLong());
+        documents.Close();
+        documents.SetSQL(ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid IN (%1)").arg(keys.join(QLatin1Char(',')))));
+    } else {
+        documents.Close();
     }
-    const QString type = value(ReceptionDocumentZQreceptiondocumenttype).toString();
-    if (type.isEmpty() || GetReceptionCaption(type) == type) // only the module's own types
-        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptiondocumenttype->DisplayLabel()));
-    const QString number = value(ReceptionDocumentZQnumber).toString();
-    if (number.trimmed().isEmpty() || ReceptionDocNumTaken(type, number, 0))
-        throw EValidationError(invalid.arg(ReceptionDocumentZQnumber->DisplayLabel()));
-    for (TField *date : {ReceptionDocumentZQarrivaldate, ReceptionDocumentZQdeparturedate})
-        if (!value(date).toDateTime().isValid())
-            throw EValidationError(invalid.arg(date->DisplayLabel()));
-    // wall-clock digits, as the field check compares them: one side may lie in a daylight-saving gap
-    if (wallClockMs(value(ReceptionDocumentZQdeparturedate).toDateTime()) < wallClockMs(value(ReceptionDocumentZQarrivaldate).toDateTime()))
-        throw EValidationError(invalid.arg(ReceptionDocumentZQdeparturedate->DisplayLabel()));
-    if (value(ReceptionDocumentZQreceptionvisitorid).toLongLong() <= 0)
-        throw EValidationError(invalid.arg(ReceptionDocumentZQreceptionvisitorid->DisplayLabel()));
+    documents.Open();
+    if (!documents.Locate(QStringLiteral("receptiondocumentid"), qint64(documentKey)))
+        documents.Locate(QStringLiteral("receptiondocumentid"), current);
+}
+
+qint32 TReceptionDM::CopyReceptionDocument(qint32 documentId, const TStringArr &overrides)
+{
+    const TBookingOutcome outcome = CopyDocument(*this, documentId, overrides);
+    switch (outcome.Kind) {
+    case TBookingOutcome::TKind::Stored:
+        return outcome.DocumentKey;
+    case TBookingOutcome::TKind::RoomTaken:
+        return kRoomNotAvailable;
+    case TBookingOutcome::TKind::Busy:
+        throw EBookingBusy(outcome.Message());
+    case TBookingOutcome::TKind::NotFound:
+        break;
+    }
+    return 0;
 }

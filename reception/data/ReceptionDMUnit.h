@@ -6,6 +6,7 @@
 #include "TCustomDM.h"
 #include "TDataSource.h"
 #include "TZQuery.h"
+#include "data/ReceptionBookingUnit.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -117,9 +118,14 @@ public:
     // Another document of the type (any but exceptDocumentId) holds the number.
     bool ReceptionDocNumTaken(const QString &type, const QString &number, qint64 exceptDocumentId);
     // The new document's key; 0 when there is no such document, kRoomNotAvailable when a room
-    // of it is taken for the new type (then nothing is copied).
+    // of it is taken for the new type (then nothing is copied). The booking engine's copy
+    // (CopyDocument) tells more; this keeps the given form.
     qint32 CopyReceptionDocument(qint32 documentId, const TStringArr &overrides);
     static constexpr qint32 kRoomNotAvailable = -1;
+
+    // Runs the documents' statement again (the list's filter or search as it stands) and
+    // stands on the document of this key when the list holds it, else where it stood.
+    void RefreshDocuments(qint32 documentKey);
 
     bool TestDocumentNumber(TField &field);
     bool TestRoomNumber(TField &field);
@@ -132,12 +138,11 @@ protected:
     void CreateFieldValidations() override;
     void CreateRelations() override;
 
+    // The current row of the documents, as the document check reads it.
+    TDocumentValues CurrentDocumentValues() const;
+
 private:
     TZQuery *makeQuery(const char *name, const QStringList &sql);
-    static QString formatDocNum(const QString &pattern, int counter, const QDateTime &date);
-    // The checks of a document post, on a row that is not in the dataset: required values,
-    // a number free for the type, valid dates, a visitor. Throws EValidationError.
-    void validateDocumentRow(const QHash<QString, QVariant> &row, const TTableInfo &info);
     QString m_docNumFmt;
 };
 
@@ -146,6 +151,11 @@ extern TReceptionDM *ReceptionDM;
 
 void ReceptionDMUnit_Initialize();
 void ReceptionDMUnit_Finalize();
+
+// The numbering itself, on a connection and a pattern: what GetReceptionDocNum and
+// ReceptionDocNumTaken run, for the booking engine and its desks of their own.
+QString NextReceptionDocNum(TZConnection &connection, const QString &pattern, const QString &type, const QDateTime &date);
+bool ReceptionDocNumTaken(TZConnection &connection, const QString &type, const QString &number, qint64 exceptDocumentId);
 
 // The number pattern setting and its default.
 inline constexpr char kReceptionSection[] = "Reception";

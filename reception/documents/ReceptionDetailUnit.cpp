@@ -230,23 +230,21 @@ void TReceptionDetailForm::AddRoom(qint32 roomKey, const QString &roomNumber)
         if (inserted && rooms().Editing())
             rooms().Cancel();
     });
-    const bool stored = RunBooking(connection(), [&](TBooking &booking) {
-        booking.LockRooms({roomKey});
-        if (!CheckRoomDate(roomKey))
-            return false;
+    const TRoomBooking request{dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(), dm.ReceptionDocumentZQreceptiondocumenttype->AsString(),
+                               dm.ReceptionDocumentZQarrivaldate->AsDateTime(), dm.ReceptionDocumentZQdeparturedate->AsDateTime(), roomKey};
+    const TBookingOutcome outcome = BookRoom(connection(), request, [&] {
         if (rooms().State() == TDataSetState::Browse) {
             rooms().Insert();
             inserted = true;
         }
-        dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger());
+        dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(request.DocumentKey);
         dm.ReceptionDocumentItemZQreceptionroomid->SetValue(roomKey);
         dm.ReceptionDocumentItemZQReceptionRoom->SetValue(roomNumber);
         rooms().Post();
-        return true;
     });
-    dropRow.dismiss();
-    if (!stored)
-        showRoomTaken();
+    if (outcome)
+        dropRow.dismiss();
+    showOutcome(outcome);
 }
 
 void TReceptionDetailForm::DeleteRoomActionExecute()
@@ -266,52 +264,62 @@ void TReceptionDetailForm::CustomApplyUpdate(TAction &action)
     action.setEnabled(!(documents().State() == TDataSetState::Browse && rooms().State() == TDataSetState::Browse));
 }
 
-bool TReceptionDetailForm::storeChecked()
+TBookingOutcome TReceptionDetailForm::storeChecked()
 {
     TReceptionDM &dm = *ReceptionDM;
     FlushEdits(documents()); // the check reads the dates as typed
-    QList<qint32> keys;
+    TDocumentStore request;
+    request.DocumentKey = dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
+    request.DocumentType = dm.ReceptionDocumentZQreceptiondocumenttype->AsString();
+    request.Arrival = dm.ReceptionDocumentZQarrivaldate->AsDateTime();
+    request.Departure = dm.ReceptionDocumentZQdeparturedate->AsDateTime();
     const int roomField = dm.ReceptionDocumentItemZQreceptionroomid->Index();
     for (int i = 0; i < rooms().RecordCount(); ++i)
-        keys << rooms().rowValue(i, roomField).toInt();
-    const bool stored = RunBooking(connection(), [&](TBooking &booking) {
-        const bool posting = documents().Editing();
-        const QString type = dm.ReceptionDocumentZQreceptiondocumenttype->AsString();
-        if (posting && !type.isEmpty())
-            booking.LockNumbering(type);
-        booking.LockRooms(keys);
-        if (!CheckRoomsDate())
-            return false;
-        if (posting) {
-            // The editor's own number, stored by another desk meanwhile: the next free one.
-            if (!FProposedNumber.isEmpty() && dm.ReceptionDocumentZQnumber->AsString() == FProposedNumber
-                && dm.ReceptionDocNumTaken(type, FProposedNumber, dm.ReceptionDocumentZQreceptiondocumentid->AsLargeInt())) {
-                FProposedNumber = dm.GetReceptionDocNum(type, FProposedFrom);
-                dm.ReceptionDocumentZQnumber->SetValue(FProposedNumber);
+        request.Rooms << rooms().rowValue(i, roomField).toInt();
+    request.Posting = documents().Editing();
+    request.Number = dm.ReceptionDocumentZQnumber->AsString();
+    request.ProposedNumber = FProposedNumber;
+    request.ProposedFrom = FProposedFrom;
+    request.NumberPattern = dm.DocNumFmt();
+    const TBookingOutcome outcome = StoreDocument(connection(), request, [&](const QString &number) {
+        if (documents().Editing()) {
+            if (number != dm.ReceptionDocumentZQnumber->AsString()) {
+                dm.ReceptionDocumentZQnumber->SetValue(number);
+                FProposedNumber = number; // still the editor's own
             }
             documents().Post();
         }
         if (rooms().Editing())
             rooms().Post();
-        return true;
     });
-    if (stored && documents().State() == TDataSetState::Browse) {
+    if (outcome && documents().State() == TDataSetState::Browse) {
         FProposedNumber.clear();
         if (const auto room = std::exchange(FPendingRoom, std::nullopt))
             AddRoom(room->first, room->second);
     }
-    return stored;
+    return outcome;
 }
 
-void TReceptionDetailForm::showRoomTaken()
+void TReceptionDetailForm::showOutcome(const TBookingOutcome &outcome)
 {
-    MessageDlg(QString::fromUtf8(_ROOM_DATE_ERR), mtWarning, mbOK);
+    switch (outcome.Kind) {
+    case TBookingOutcome::TKind::RoomTaken:
+        MessageDlg(outcome.Message(), mtWarning, mbOK);
+        break;
+    case TBookingOutcome::TKind::Busy:
+        throw EBookingBusy(outcome.Message()); // an error, shown as every error is
+    case TBookingOutcome::TKind::Stored:
+        if (outcome.NumberChanged())
+            MessageDlg(outcome.Message(), mtInformation, mbOK);
+        break;
+    case TBookingOutcome::TKind::NotFound:
+        break;
+    }
 }
 
 void TReceptionDetailForm::CustomApplyExecute()
 {
-    if (!storeChecked())
-        showRoomTaken();
+    showOutcome(storeChecked());
 }
 
 void TReceptionDetailForm::CustomOKExecute()
@@ -334,11 +342,12 @@ void TReceptionDetailForm::FormCloseQuery(bool &canClose)
         return;
     }
     switch (MessageDlg(QString::fromUtf8(_CMN_SAVE_CHANGES_PROMT), mtConfirmation, mbYes | mbNo | mbCancel)) {
-    case mrYes:
-        canClose = storeChecked();
-        if (!canClose)
-            showRoomTaken();
+    case mrYes: {
+        const TBookingOutcome outcome = storeChecked();
+        canClose = bool(outcome);
+        showOutcome(outcome);
         break;
+    }
     case mrNo:
         documents().Cancel();
         rooms().Cancel();
@@ -359,16 +368,17 @@ void TReceptionDetailForm::CopyActionUpdate(TAction &action)
 void TReceptionDetailForm::CopyActionExecute()
 {
     CustomApply->Execute();
-    const qint32 key = ReceptionDM->CopyReceptionDocument(ReceptionDM->ReceptionDocumentZQreceptiondocumentid->AsInteger(),
-                                                          {QStringLiteral("receptiondocumenttype=A")});
-    if (key == TReceptionDM::kRoomNotAvailable) {
-        showRoomTaken();
+    const TBookingOutcome outcome =
+        CopyDocument(*ReceptionDM, ReceptionDM->ReceptionDocumentZQreceptiondocumentid->AsInteger(), {QStringLiteral("receptiondocumenttype=A")});
+    if (!outcome) {
+        showOutcome(outcome); // a room taken is said; no such document says nothing
         return;
     }
-    if (key <= 0)
-        return;
-    MessageDlg(QString::fromUtf8(_RECEPTION_DOC_COPIED), mtInformation, mbOK);
+    MessageDlg(QString::fromUtf8(_RECEPTION_DOC_COPIED) + QLatin1Char('\n') + QStringLiteral("Broj novog smeštaja: %1").arg(outcome.Number),
+               mtInformation, mbOK);
     done(QDialog::Accepted);
+    // The list shows the new stay: its filter or search is run again.
+    ReceptionDM->RefreshDocuments(outcome.DocumentKey);
 }
 
 bool TReceptionDetailForm::CheckRoomDate(qint32 roomKey)

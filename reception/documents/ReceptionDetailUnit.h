@@ -3,13 +3,13 @@
 // data of its own: the document is the current row of ReceptionDM's documents, the rooms are
 // ReceptionDocumentItemZQ, and every rule is a test of those two datasets' states.
 //
-// Between desks, a check and the store that follows it are one booking (ReceptionBookingUnit):
-// adding a room, Apply and Yes in the close question lock the rooms they check before counting,
-// so two desks can never both take one room. The number the editor proposed is its own: when
-// another desk stored it meanwhile, the save takes the next free one and shows it. A number the
-// clerk typed is checked as typed.
+// Adding a room, Apply, Yes in the close question and the copy ask the booking engine
+// (data/ReceptionBookingUnit) and show the outcome it returns, so two desks can never both take
+// one room. The number the editor proposed is its own: when another desk stored it meanwhile,
+// the save takes the next free one and says so. A number the clerk typed is checked as typed.
 
 #include "TCustomDetailForm.h"
+#include "data/ReceptionBookingUnit.h"
 
 #include <QDateTime>
 #include <QString>
@@ -86,10 +86,10 @@ protected:
 
 private:
     void pickDate(TDBEdit *edit);
-    // Checks every room of the document and stores the document and its rooms, as one
-    // booking. False, with nothing stored, when a room is taken.
-    bool storeChecked();
-    void showRoomTaken();
+    // Asks the booking engine to check every room of the document and store the document
+    // and its rooms; nothing is stored unless the outcome says so.
+    TBookingOutcome storeChecked();
+    void showOutcome(const TBookingOutcome &outcome);
 
     QString FProposedNumber;
     QDateTime FProposedFrom;

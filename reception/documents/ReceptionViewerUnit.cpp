@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "PrintNote.h"
+#include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "options/ReceptionOptionsUnit.h"
@@ -323,8 +324,8 @@ void TReceptionViewerForm::FilterByPeriod(const QDateTime &from, const QDateTime
     TZQuery &documents = *dm.ReceptionDocumentZQ;
     if (listOpen())
         documents.Close();
-    const QString f = from.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString t = to.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString f = StatementDay(from.date());
+    const QString t = StatementDay(to.date());
     const QString condition =
         QStringLiteral("(rd.arrivaldate >= '%1 00:00:00' AND rd.arrivaldate <= '%2 23:59:59') OR "
                        "(rd.departuredate >= '%3 00:00:00' AND rd.departuredate <= '%4 23:59:59')")

@@ -10,6 +10,7 @@
 #include "PrintNote.h"
 #include "catalogues/ReceptionCatalogueShared.h"
 #include "catalogues/ReceptionRoomUnit.h"
+#include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "snapin/ReceptionResourceString.h"
@@ -361,8 +362,8 @@ void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handl
 QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
 {
     // The bounds as the module formats them; the edits only ever show these same values.
-    const QString from = FormatDateTime(kSqlDayFormat, fromDate) + QStringLiteral(" 00:00:00");
-    const QString to = FormatDateTime(kSqlDayFormat, toDate) + QStringLiteral(" 23:59:59");
+    const QString from = StatementDay(fromDate.date()) + QStringLiteral(" 00:00:00");
+    const QString to = StatementDay(toDate.date()) + QStringLiteral(" 23:59:59");
     return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
 }
 

@@ -7,7 +7,7 @@
 #include "HostApplication.h"
 #include "HostConfig.h"
 #include "HostConsole.h"
-#include "HostDemo.h"
+#include "Schema.h"
 #include "HostOptions.h"
 #include "HostPackages.h"
 #include "HostPrintWizard.h"
@@ -230,6 +230,7 @@ private slots:
     void initTestCase() { ::umask(022); }
     void init()
     {
+        m_db.reset(); // a row skipped in init() never reaches cleanup()
         m_home = std::make_unique<QTemporaryDir>();
         useHome(*m_home);
         qunsetenv("MORVANE_DB_PASSWORD");

@@ -92,6 +92,7 @@ private slots:
     void initTestCase_data() { TestDatabase::addBackends(); }
     void init()
     {
+        m_db.reset(); // a row skipped in init() never reaches cleanup()
         m_home = std::make_unique<QTemporaryDir>();
         useHome(*m_home);
         TDialogSeam::Reset();

@@ -4,6 +4,7 @@
 #include "FaultServer.h"
 #include "MErrors.h"
 #include "Schema.h"
+#include "data/ReceptionSchema.h"
 #include "TZConnection.h"
 #include "TZQuery.h"
 #include "TestDatabase.h"
@@ -59,6 +60,7 @@ private:
 
 void TestServerRestart::initTestCase()
 {
+    RegisterReceptionSchema(); // the sample tables
     if (const QString problem = m_server.start(); !problem.isEmpty()) {
         if (FaultServer::mustFail())
             QFAIL(qPrintable(problem));

@@ -4,6 +4,7 @@
 
 #include "MErrors.h"
 #include "Schema.h"
+#include "data/ReceptionSchema.h"
 #include "TZConnection.h"
 #include "TestDatabase.h"
 
@@ -80,6 +81,7 @@ private:
 
 void TestSqliteTools::initTestCase()
 {
+    RegisterReceptionSchema(); // the sample tables
     if (shellTool().isEmpty()) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
             QFAIL("the sqlite3 client is not installed (scripts/install-deps installs it)");

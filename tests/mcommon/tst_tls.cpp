@@ -2,6 +2,7 @@
 // control) on a TCP port of 127.0.0.1 that takes TCP connections only with TLS
 // (require_secure_transport), with a CA, certificates and keys that openssl makes here.
 
+#include "data/ReceptionSchema.h"
 #include "DatabaseBackup.h"
 #include "MErrors.h"
 #include "Schema.h"
@@ -148,6 +149,7 @@ std::unique_ptr<TZConnection> TestTls::openAs(const QString &user, const QString
 
 void TestTls::initTestCase()
 {
+    RegisterReceptionSchema(); // the sample tables
     m_control = qEnvironmentVariable("MORVANE_MARIADB_CONTROL");
     const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
     if (m_control.isEmpty()) {

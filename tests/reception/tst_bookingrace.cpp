@@ -239,15 +239,19 @@ void TestBookingRace::race()
             if (!errors.isEmpty())
                 failures << line;
             if (w.value(0) == QLatin1String("stored")) {
-                if (!warnings.isEmpty())
+                // a number another desk took meanwhile is said, naming the one stored
+                if (!warnings.isEmpty() && !(warnings.startsWith(QStringLiteral("Broj je promenjen u %1 jer je ").arg(w.value(4)))
+                                             && warnings.endsWith(QString::fromUtf8(" u međuvremenu zauzet."))))
                     failures << line;
                 continue;
             }
             ++reports;
+            // a loser is told once, in the clerk's words, with the reservation that holds the room
+            const QString taken = QString::fromUtf8(_ROOM_DATE_ERR) + QStringLiteral(" Soba 12 je zauzeta: Rezervacija ");
             if (w.value(4) == QLatin1String("won"))
                 winners[w.value(1).toInt()] << line;
-            else if (w.value(4) != QLatin1String("lost") || warnings != QString::fromUtf8(_ROOM_DATE_ERR))
-                failures << line; // a loser is told once, in the clerk's words
+            else if (w.value(4) != QLatin1String("lost") || !warnings.startsWith(taken) || warnings.count(QStringLiteral("Soba 12")) != 1)
+                failures << line;
         }
     }
     QCOMPARE(failures, QStringList());

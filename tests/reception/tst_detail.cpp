@@ -103,7 +103,15 @@ struct Desk {
         return form;
     }
 
+    // Each box by its first line: the given sentence, whatever details follow it.
     QStringList messages() const
+    {
+        QStringList texts;
+        for (const QString &text : fullMessages())
+            texts << text.section(QLatin1Char('\n'), 0, 0);
+        return texts;
+    }
+    QStringList fullMessages() const
     {
         QStringList texts;
         for (const TMessageRequest &r : TDialogSeam::Messages())
@@ -181,6 +189,8 @@ private slots:
     void closesWithoutQuestion();
     void okWithATakenRoom_data();
     void okWithATakenRoom();
+    void okAfterARefusedSave_data();
+    void okAfterARefusedSave();
     void cancelKeepsTheRoomsStored();
     void copy_data();
     void copy();
@@ -334,12 +344,14 @@ void TestDetail::numberAtSave_data()
     QTest::addColumn<QString>("storedMeanwhile"); // number another desk stores before Apply
     QTest::addColumn<QString>("saved");        // empty: nothing saved
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("told"); // information boxes after the save
     const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR).arg(QStringLiteral("Broj"));
-    QTest::newRow("proposal kept") << "" << "" << "001/26" << "";
-    QTest::newRow("proposal taken by another desk: the next free one") << "" << "001/26" << "002/26" << "";
-    QTest::newRow("typed over") << "A-17" << "" << "A-17" << "";
-    QTest::newRow("typed and taken: refused") << "A-17" << "A-17" << "" << invalid;
-    QTest::newRow("typed the proposal back, then taken: still the editor's own") << "001/26" << "001/26" << "002/26" << "";
+    const QStringList changed{QString::fromUtf8("Broj je promenjen u 002/26 jer je 001/26 u međuvremenu zauzet.")};
+    QTest::newRow("proposal kept") << "" << "" << "001/26" << "" << QStringList();
+    QTest::newRow("proposal taken by another desk: the next free one") << "" << "001/26" << "002/26" << "" << changed;
+    QTest::newRow("typed over") << "A-17" << "" << "A-17" << "" << QStringList();
+    QTest::newRow("typed and taken: refused") << "A-17" << "A-17" << "" << invalid << QStringList();
+    QTest::newRow("typed the proposal back, then taken: still the editor's own") << "001/26" << "001/26" << "002/26" << "" << changed;
 }
 
 void TestDetail::numberAtSave()
@@ -348,6 +360,7 @@ void TestDetail::numberAtSave()
     QFETCH(QString, storedMeanwhile);
     QFETCH(QString, saved);
     QFETCH(QString, error);
+    QFETCH(QStringList, told);
     OPEN_TEST_DATABASE(db);
     Desk desk(db.connection());
     auto form = desk.add("R");
@@ -377,7 +390,9 @@ void TestDetail::numberAtSave()
     QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument WHERE number = ? AND receptiondocumentid = ?",
                         {saved, desk.fx.dm().ReceptionDocumentZQreceptiondocumentid->AsLargeInt()}),
              1);
-    QCOMPARE(desk.messages(), QStringList());
+    QCOMPARE(desk.fullMessages(), told);
+    for (const TMessageRequest &r : TDialogSeam::Messages())
+        QCOMPARE(r.type, mtInformation);
 }
 
 void TestDetail::pickers_data()
@@ -515,8 +530,12 @@ void TestDetail::addRoom()
     QCOMPARE(rooms().RecordCount(), rowsAfter);
     QCOMPARE(stateText(rooms().State()), stateText(TDataSetState::Browse));
     QCOMPARE(desk.messages(), warned ? QStringList{kRoomTaken} : QStringList());
-    if (warned)
+    if (warned) {
         QCOMPARE(TDialogSeam::Messages().at(0).type, mtWarning);
+        // under the given sentence: which room, held by which document, from when to when
+        QCOMPARE(desk.fullMessages().at(0).section(QLatin1Char('\n'), 1),
+                 QString::fromUtf8("Soba 12 je zauzeta: Rezervacija 009/26 (Petar Šobić), od 01.03.2026 14:00 do 02.03.2026 10:00."));
+    }
     QCOMPARE(desk.errors.messages, QStringList());
     // A refusal is in the log, once.
     const QString refused = QStringLiteral("booking refused: a room is taken in the period");
@@ -654,6 +673,52 @@ void TestDetail::okWithATakenRoom()
     documents().Cancel();
 }
 
+void TestDetail::okAfterARefusedSave_data()
+{
+    QTest::addColumn<bool>("stored");  // an existing document, or a new one
+    QTest::addColumn<QString>("field"); // the edit typed into
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    const QString required = QString::fromUtf8(_CMN_FIELD_REQUIRED_ERR);
+    const QString invalid = QString::fromUtf8(_CMN_FIELD_INVALIDE_ERR);
+    QTest::newRow("a new document without a guest") << false << "" << "" << required.arg(QStringLiteral("Posetilac"));
+    QTest::newRow("a number another document holds") << true << "number" << "002/26" << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("a number of blanks") << true << "number" << "   " << invalid.arg(QStringLiteral("Broj"));
+    QTest::newRow("departing before arriving") << true << "departure" << "01.03.2026 09:00:00" << invalid.arg(QStringLiteral("Datum odlaska"));
+}
+
+// OK runs Apply first; a save the data module refuses stops OK there: one error, no close
+// question, the editor open with what the clerk typed, nothing stored.
+void TestDetail::okAfterARefusedSave()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    const qint64 doc = desk.fx.addDocument("R", "001/26", day(1, 14), day(2, 10), {desk.room12}, desk.guest);
+    desk.fx.addDocument("R", "002/26", day(20, 14), day(21, 10), {}, desk.guest);
+    const int documentsBefore = desk.count("SELECT COUNT(*) FROM receptiondocument");
+    auto form = stored ? desk.edit(doc) : desk.add("R");
+    TDBEdit *edit = field == QLatin1String("number") ? form->DBEdit1 : form->DepartureDateDBE;
+    if (!field.isEmpty())
+        typeInto(edit, text);
+    const TDataSetState editing = stored ? TDataSetState::Edit : TDataSetState::Insert;
+    QCOMPARE(stateText(documents().State()), stateText(editing));
+
+    form->OKButton->click();
+
+    QCOMPARE(desk.errors.messages, QStringList{error});
+    QCOMPARE(desk.messages(), QStringList()); // no question, no warning
+    QVERIFY(form->isVisible());
+    QCOMPARE(stateText(documents().State()), stateText(editing));
+    if (!field.isEmpty())
+        QCOMPARE(edit->text(), text);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument"), documentsBefore);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument WHERE number = '001/26' AND departuredate = ?", {day(2, 10)}), 1);
+}
+
 void TestDetail::cancelKeepsTheRoomsStored()
 {
     OPEN_TEST_DATABASE(db);
@@ -721,7 +786,11 @@ void TestDetail::copy()
                                      "AND d.number = ? AND d.arrivaldate = ? AND d.receptionvisitorid = ?",
                                      {copyNumber, day(2, 14), desk.guest});
     QCOMPARE(stayRooms, copied ? 2 : 0);
-    QCOMPARE(documents().RecordCount(), 1); // the list is not refreshed by the editor
+    if (copied) // the new stay by its number
+        QCOMPARE(desk.fullMessages(), QStringList{kCopied + QString::fromUtf8("\nBroj novog smeštaja: ") + copyNumber});
+    // The list's own filter, run again: this one holds the reservation alone.
+    QCOMPARE(documents().RecordCount(), 1);
+    QCOMPARE(desk.fx.dm().ReceptionDocumentZQreceptiondocumentid->AsLargeInt(), reservation);
 }
 
 void TestDetail::copyRefusesWhatAPostWouldRefuse_data()
@@ -734,7 +803,14 @@ void TestDetail::copyRefusesWhatAPostWouldRefuse_data()
     QTest::newRow("empty number") << "number=" << required.arg(QStringLiteral("Broj"));
     QTest::newRow("a number a stay holds") << "number=050/26" << invalid.arg(QStringLiteral("Broj"));
     QTest::newRow("no visitor") << "receptionvisitorid=0" << invalid.arg(QStringLiteral("Posetilac"));
-    QTest::newRow("no date") << "departuredate=sutra" << required.arg(QStringLiteral("Datum odlaska"));
+    QTest::newRow("no date") << "departuredate=" << required.arg(QStringLiteral("Datum odlaska"));
+    // each value as the field takes it, as typing it would
+    QTest::newRow("no date but a word") << "departuredate=sutra"
+                                        << QString::fromUtf8("\"sutra\" nije ispravna vrednost za polje \"Datum odlaska\".");
+    QTest::newRow("a number longer than the field") << "number=" + QString(31, QLatin1Char('7'))
+                                                    << QString::fromUtf8("Polje \"Broj\" prima najviše 30 znakova.");
+    QTest::newRow("a comment longer than the field") << "comment=" + QString(1 << 20, QLatin1Char('x'))
+                                                     << QString::fromUtf8("Polje \"Komentar\" prima najviše 255 znakova.");
     QTest::newRow("a type not the module's") << "receptiondocumenttype=X" << invalid.arg(QStringLiteral("Tip"));
     QTest::newRow("a number of blanks") << "number=   " << invalid.arg(QStringLiteral("Broj"));
     QTest::newRow("departure before arrival") << "departuredate=2000-01-01 10:00:00" << invalid.arg(QStringLiteral("Datum odlaska"));
@@ -793,6 +869,9 @@ void TestDetail::clerkAddsAReservationAndTurnsItIntoAStay()
     QCOMPARE(seen, (QStringList{"TReceptionDetailForm", "TReceptionVisitorForm", "TReceptionRoomForm"}));
     QCOMPARE(desk.messages(), QStringList{kCopied});
     QCOMPARE(desk.errors.messages, QStringList());
+    // The list, with no filter yet, shows the reservation added here and stands on the new stay.
+    QCOMPARE(documents().RecordCount(), 2);
+    QCOMPARE(desk.fx.dm().ReceptionDocumentZQreceptiondocumenttype->AsString(), QStringLiteral("A"));
     QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocument WHERE number = '001/26' AND receptionvisitorid = ?", {desk.guest}), 2);
     QCOMPARE(desk.count("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptionroomid = ?", {desk.room12}), 2);
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "MErrors.h"
 #include "ReceptionFixture.h"
+#include "data/ReceptionBookingUnit.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "SqlText.h"
 

@@ -232,6 +232,13 @@ void TestSchedule::stayFills_data()
         << QStringList{"R|2024-03-04 14:00|2024-03-06 10:00"} << "..YYYYYY.............";
     QTest::newRow("leaving at midnight exactly")
         << QStringList{"R|2024-03-04 14:00|2024-03-06 00:00"} << "..YYY................";
+    // the night rule is strict at both ends: a stay arriving at a midnight does not hold that night
+    QTest::newRow("arriving at midnight exactly")
+        << QStringList{"R|2024-03-05 00:00|2024-03-06 10:00"} << ".....YYY.............";
+    QTest::newRow("arriving and leaving at midnight exactly")
+        << QStringList{"R|2024-03-05 00:00|2024-03-07 00:00"} << ".....YYY.............";
+    QTest::newRow("arriving a minute before midnight")
+        << QStringList{"R|2024-03-04 23:59|2024-03-06 10:00"} << "..YYYYYY.............";
     QTest::newRow("arriving and leaving the same day") << QStringList{"R|2024-03-05 08:00|2024-03-05 20:00"} << kEmptyRow;
     QTest::newRow("running into the period")
         << QStringList{"R|2024-03-01 14:00|2024-03-05 10:00"} << "YYYYY................";

@@ -8,6 +8,7 @@
 // own), the file ones on SQLite on a small tmpfs, which the test mounts itself (it needs root;
 // without it the SQLite cases skip and say so).
 
+#include "data/ReceptionSchema.h"
 #include "Clock.h"
 #include "FaultServer.h"
 #include "MErrors.h"
@@ -216,6 +217,7 @@ private:
 
 void TestStoreFaults::initTestCase()
 {
+    RegisterReceptionSchema();
     m_serverProblem = m_server.start();
 }
 

@@ -2,6 +2,7 @@
 
 #include "MErrors.h"
 #include "TZQuery.h"
+#include "data/ReceptionSchema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ QString tempFolder()
 
 void TestDatabase::addBackends()
 {
+    // The suite's databases hold the module's tables: they are its sample data.
+    RegisterReceptionSchema();
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
     QTest::newRow("mariadb") << QStringLiteral("mariadb");
