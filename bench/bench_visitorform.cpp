@@ -171,10 +171,16 @@ void quickSearchAfterSave(benchmark::State &state, TZConnection &db)
     quickSearch(state, db, Before::Save);
 }
 
+// A cold search is set up by an open or two saves between runs: a few runs are enough.
+void coldRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Iterations(20);
+}
+
 } // namespace
 
 MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, fetchVisitorsRaw);
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearchHot, quickSearchRaw);
-MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold, kStandardSizes, quickSearchCold, quickSearchRaw);
-MORVANE_BENCH_PAIR(BM_VisitorQuickSearchAfterSave, kStandardSizes, quickSearchAfterSave, quickSearchRaw);
-MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold1M, kMillionVisitors, quickSearchCold, quickSearchRaw);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold, kStandardSizes, quickSearchCold, quickSearchRaw, coldRuns);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchAfterSave, kStandardSizes, quickSearchAfterSave, quickSearchRaw, coldRuns);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold1M, kMillionVisitors, quickSearchCold, quickSearchRaw, coldRuns);
