@@ -15,12 +15,16 @@
 #include "catalogues/ReceptionRoomUnit.h"
 #include "catalogues/ReceptionVisitorUnit.h"
 #include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionDayBoardUnit.h"
 #include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionFreeRoomsUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
 #include "documents/ReceptionViewerUnit.h"
 #include "options/ReceptionOptionsTabUnit.h"
 #include "options/ReceptionOptionsUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
+
+#include <QTabWidget>
 
 namespace {
 
@@ -146,6 +150,24 @@ QList<TFormShot> TFormCatalogue::ModuleForms()
              return new TReceptionDetailForm(nullptr);
          }},
         {"options-page", [] { return new TReceptionOptionsTabFrame; }},
+        {"day-board-arrivals", [] { return new TReceptionDayBoardForm(nullptr); }}, // today
+        {"day-board-in-house", [] { // the night of this week's Thursday, when a sample stay is in
+             auto *board = new TReceptionDayBoardForm(nullptr);
+             board->SetDay(QDate::currentDate().addDays(4 - QDate::currentDate().dayOfWeek()));
+             board->DayTabs->setCurrentIndex(1);
+             return board;
+         }},
+        {"day-board-departures", [] { // this week's Friday
+             auto *board = new TReceptionDayBoardForm(nullptr);
+             board->SetDay(QDate::currentDate().addDays(5 - QDate::currentDate().dayOfWeek()));
+             board->DayTabs->setCurrentIndex(2);
+             return board;
+         }},
+        {"free-rooms", [] { // tonight
+             auto *finder = new TReceptionFreeRoomsForm(nullptr);
+             finder->SetPeriod(QDateTime(QDate::currentDate(), QTime(14, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
+             return finder;
+         }},
         {"backup", [this, copy] { return new TDatabaseBackupForm(m_db, TDatabaseBackupForm::TMode::Backup, copy); }},
         {"restore", [this, copy] { return new TDatabaseBackupForm(m_db, TDatabaseBackupForm::TMode::Restore, copy); }},
     };

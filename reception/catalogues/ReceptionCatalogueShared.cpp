@@ -172,3 +172,14 @@ bool TReceptionCatalogueForm::Pick(TReceptionCatalogueForm *form, const std::fun
     });
     return selected;
 }
+
+QDate TypedDay(const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
+        if (const QDate day = QDate::fromString(text, format); day.isValid())
+            return day;
+    return {};
+}

@@ -3,6 +3,7 @@
 // doubles as a picker, printing a form's grid through the Print wizard module, and turning
 // mouse-wheel turns into up/down arrow key presses.
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
@@ -64,3 +65,7 @@ void PrintGridSequence(TDBGrid *grid, const QString &title);
 // the same receiver, Up for a turn away from the user, Down otherwise, without modifiers; a
 // sideways tilt and anything else pass.
 void WheelToArrow(TMessage &msg, bool &handled);
+
+// A day typed into a form: dd.MM.yyyy as the forms show it (leading zeros and the closing dot
+// optional), or yyyy-MM-dd. Null for anything else.
+QDate TypedDay(const QString &value);

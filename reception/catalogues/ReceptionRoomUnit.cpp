@@ -9,6 +9,8 @@
 #include "data/ReceptionDMUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "catalogues/ReceptionRoomAttributeUnit.h"
+#include "documents/ReceptionFreeRoomsUnit.h"
+#include "TZQuery.h"
 #include "TApplicationEvents.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"
@@ -47,6 +49,10 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm
     PriceButton->setObjectName(QStringLiteral("PriceButton"));
     PrintButton = new QPushButton(QStringLiteral("Š&tampaj"), this);
     PrintButton->setObjectName(QStringLiteral("PrintButton"));
+    FreeOnlyButton = new QPushButton(QStringLiteral("Samo &slobodne"), this);
+    FreeOnlyButton->setObjectName(QStringLiteral("FreeOnlyButton"));
+    FreeOnlyButton->setMinimumSize(75, 25);
+    FreeOnlyButton->setVisible(false); // a picker's
     CloseButton->setDefault(true); // Enter closes; Esc rejects, which closes the same way
     for (QPushButton *b : {AttributeButton, PriceButton, PrintButton})
         b->setFixedSize(75, 25);
@@ -60,6 +66,7 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm
     side->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(FreeOnlyButton);
     bottom->addStretch(1);
     bottom->addWidget(OKButton);
     bottom->addWidget(CloseButton);
@@ -82,13 +89,15 @@ TReceptionRoomForm::TReceptionRoomForm(QWidget *owner) : TReceptionCatalogueForm
     setTabOrder(ReceptionRoomDBG, AttributeButton);
     setTabOrder(AttributeButton, PriceButton);
     setTabOrder(PriceButton, PrintButton);
-    setTabOrder(PrintButton, OKButton);
+    setTabOrder(PrintButton, FreeOnlyButton);
+    setTabOrder(FreeOnlyButton, OKButton);
     setTabOrder(OKButton, CloseButton);
     ReceptionRoomDBG->setFocus(); // the active control once the form shows
 
     GuardedConnect(AttributeButton, &QPushButton::clicked, this, &TReceptionRoomForm::AttributeButtonClick);
     GuardedConnect(PriceButton, &QPushButton::clicked, this, &TReceptionRoomForm::PriceButtonClick);
     GuardedConnect(PrintButton, &QPushButton::clicked, this, &TReceptionRoomForm::PrintButtonClick);
+    GuardedConnect(FreeOnlyButton, &QPushButton::clicked, this, &TReceptionRoomForm::FreeOnlyButtonClick);
     SetCatalogueGrid(ReceptionRoomDBG);
     ReceptionRoomDBG->OnDblClick = Guarded([this] { ReceptionRoomDBGDblClick(); });
     Guard([this] { FormCreate(); });
@@ -130,10 +139,32 @@ void TReceptionRoomForm::ReceptionRoomDBGDblClick()
         AttributeButtonClick();
 }
 
+void TReceptionRoomForm::FreeOnlyButtonClick()
+{
+    TReceptionDM &dm = *ReceptionDM;
+    TFreeRoomRequest request;
+    if (dm.ReceptionDocumentZQ->Active()) {
+        request.DocumentType = dm.ReceptionDocumentZQreceptiondocumenttype->AsString();
+        request.Arrival = dm.ReceptionDocumentZQarrivaldate->AsDateTime();
+        request.Departure = dm.ReceptionDocumentZQdeparturedate->AsDateTime();
+        request.DocumentKey = dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
+    }
+    qint32 key = 0;
+    QString number;
+    if (!PickFreeRoom(this, request, key, number))
+        return;
+    TZQuery &rooms = *dm.ReceptionRoomZQ;
+    rooms.CheckBrowseMode();
+    if (rooms.Locate(QStringLiteral("receptionroomid"), key))
+        OKButtonClick();
+}
+
 bool GetRoom(qint32 &roomKey, QString &roomNumber)
 {
     const TReceptionDM &dm = *ReceptionDM;
-    return TReceptionCatalogueForm::Pick(new TReceptionRoomForm, [&] {
+    auto *form = new TReceptionRoomForm;
+    form->FreeOnlyButton->setVisible(true);
+    return TReceptionCatalogueForm::Pick(form, [&] {
         roomKey = dm.ReceptionRoomZQreceptionroomid->AsInteger();
         roomNumber = dm.ReceptionRoomZQnumber->AsString();
     });

@@ -24,12 +24,16 @@ public:
     QPushButton *AttributeButton;
     QPushButton *PriceButton;
     QPushButton *PrintButton;
+    QPushButton *FreeOnlyButton; // the picker's "Samo slobodne"
 
     void FormCreate();
     void AttributeButtonClick();
     void PriceButtonClick();
     void PrintButtonClick();
     void ReceptionRoomDBGDblClick();
+    // The free-room finder for the editor's document (its type and period, its own rooms not
+    // counted); a room chosen there is the one picked here.
+    void FreeOnlyButtonClick();
 };
 
 // Shows the rooms as a picker. True, with the key and the number of the accepted room; false,

@@ -14,8 +14,11 @@
 #include "TDBEdit.h"
 #include "TDBGrid.h"
 #include "TDataLinks.h"
+#include "PrintNote.h"
+#include "TZQuery.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -389,4 +392,50 @@ bool TReceptionDetailForm::CheckRoomDate(qint32 roomKey)
 bool TReceptionDetailForm::CheckRoomsDate()
 {
     return ::CheckRoomsDate();
+}
+
+namespace {
+
+void showEditorOwned(QDialog *editor)
+{
+    // The editor's disposal is its base dialog's; whatever it leaves is freed here.
+    const QPointer<QDialog> guard(editor);
+    const auto free = qScopeGuard([&guard] { delete guard.data(); });
+    ShowModal(editor);
+}
+
+} // namespace
+
+bool EditReceptionDocument(QWidget *owner, qint32 documentKey)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    TZQuery &documents = *dm.ReceptionDocumentZQ;
+    if (!documents.Active() || !documents.Locate(QStringLiteral("receptiondocumentid"), documentKey)) {
+        // Not in the list: the list now shows that document, as a search for it would.
+        documents.Close();
+        documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(documentKey)));
+        documents.Open();
+        SetPrintNote(documents, QStringLiteral("%1 %2").arg(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()),
+                                                            dm.ReceptionDocumentZQnumber->AsString()));
+        if (documents.IsEmpty())
+            return false;
+    }
+    showEditorOwned(new TReceptionDetailForm(owner));
+    return true;
+}
+
+void NewReservationForRoom(QWidget *owner, qint32 roomKey, const QString &roomNumber, const QDateTime &arrival,
+                           const QDateTime &departure)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    TZQuery &documents = *dm.ReceptionDocumentZQ;
+    if (!documents.Active())
+        documents.Open();
+    documents.Append();
+    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
+    dm.ReceptionDocumentZQarrivaldate->SetValue(arrival);
+    dm.ReceptionDocumentZQdeparturedate->SetValue(departure);
+    auto *editor = new TReceptionDetailForm(owner);
+    editor->AddRoomWhenStored(roomKey, roomNumber);
+    showEditorOwned(editor);
 }

@@ -95,3 +95,12 @@ private:
     QDateTime FProposedFrom;
     std::optional<std::pair<qint32, QString>> FPendingRoom;
 };
+
+// Opens the editor modally on the document with this key, owned by owner: on the list's row
+// when the list holds it, else the list is set to show that document. False when it no
+// longer exists. The editor is freed when it closes.
+bool EditReceptionDocument(QWidget *owner, qint32 documentKey);
+// Appends a reservation for the period to the list and opens the editor on it; the room is
+// booked through the editor's own add-room path once the reservation is stored.
+void NewReservationForRoom(QWidget *owner, qint32 roomKey, const QString &roomNumber, const QDateTime &arrival,
+                           const QDateTime &departure);

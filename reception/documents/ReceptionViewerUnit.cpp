@@ -2,10 +2,13 @@
 
 #include "Clock.h"
 #include "Dialogs.h"
+#include "ErrorHandler.h"
 #include "PrintNote.h"
 #include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
+#include "documents/ReceptionDayBoardUnit.h"
 #include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionFreeRoomsUnit.h"
 #include "options/ReceptionOptionsUnit.h"
 #include "UserRoles.h"
 #include "snapin/ReceptionRegistration.h"
@@ -15,12 +18,14 @@
 #include "catalogues/ReceptionVisitorUnit.h"
 #include "TActionList.h"
 #include "ThemeIcons.h"
+#include "TZQuery.h"
 
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -46,6 +51,8 @@ enum Image {
     imgOptions = 10,
     imgVisitors = 11,
     imgSchedule = 12,
+    imgDayBoard = 13,
+    imgFreeRooms = 14,
 };
 
 TImageList *NewListImages(QObject *parent)
@@ -70,6 +77,8 @@ TImageList *NewListImages(QObject *parent)
         {"configure", TImageList::MakeLetters(QStringLiteral("O"))},
         {"system-users", TImageList::MakeLetters(QStringLiteral("P"))},
         {"view-calendar-timeline", TImageList::MakeLetters(QStringLiteral("Ra"))},
+        {"view-calendar-agenda", TImageList::MakeLetters(QStringLiteral("Pd"))},
+        {"edit-find", TImageList::MakeLetters(QStringLiteral("SS"))},
     };
     auto *images = new TImageList(parent);
     images->setObjectName(QStringLiteral("ImageList"));
@@ -165,6 +174,10 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
     ReceptionOptions = add("ReceptionOptions", QStringLiteral("Opcije"), QKeySequence(Qt::CTRL | Qt::Key_O),
                            imgOptions, &TReceptionViewerForm::ReceptionOptionsExecute);
     ReceptionOptions->OnUpdate = [](TAction &a) { a.setEnabled(CurrentUserMay(GlobalConsole.get(), TUserRole::Manager)); };
+    DayBoardAction = add("DayBoardAction", QStringLiteral("Pregled dana"), QKeySequence(Qt::CTRL | Qt::Key_G), imgDayBoard,
+                         &TReceptionViewerForm::DayBoardActionExecute);
+    FreeRoomsAction = add("FreeRoomsAction", QStringLiteral("Slobodne sobe"), QKeySequence(Qt::CTRL | Qt::Key_F), imgFreeRooms,
+                          &TReceptionViewerForm::FreeRoomsActionExecute);
 
     AddPopupMenu = new QMenu(this);
     AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
@@ -186,6 +199,9 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
     ActionTB->addAction(RoomAction);
     ActionTB->addSeparator();
     ActionTB->addAction(ReceptionOptions);
+    ActionTB->addSeparator();
+    ActionTB->addAction(DayBoardAction);
+    ActionTB->addAction(FreeRoomsAction);
     AddTB = qobject_cast<QToolButton *>(ActionTB->widgetForAction(CustomAdd));
     AddTB->setObjectName(QStringLiteral("AddTB"));
     // 56 pixels a button, wider only where a caption needs it.
@@ -214,6 +230,9 @@ TReceptionViewerForm::TReceptionViewerForm(QWidget *owner) : TCustomViewerForm(o
     PopupMenu->addAction(ReceptionOptions);
     PopupMenu->addSeparator();
     PopupMenu->addAction(ColumnsVisibility);
+    PopupMenu->addSeparator();
+    PopupMenu->addAction(DayBoardAction);
+    PopupMenu->addAction(FreeRoomsAction);
 
     ActionList->WatchDataSource(dm.ReceptionDocumentDS);
     ActionList->UpdateActions();
@@ -357,4 +376,30 @@ void TReceptionViewerForm::ReceptionOptionsExecute()
 {
     RequireRole(GlobalConsole.get(), TUserRole::Manager);
     showModalOwned(new TOptionsForm(this));
+}
+
+void TReceptionViewerForm::refreshList()
+{
+    TZQuery &documents = *ReceptionDM->ReceptionDocumentZQ;
+    if (!documents.Active() || documents.State() != TDataSetState::Browse)
+        return;
+    const QVariant kept = documents.IsEmpty() ? QVariant() : ReceptionDM->ReceptionDocumentZQreceptiondocumentid->Value();
+    const QString note = PrintNote(&documents);
+    documents.Close();
+    documents.Open();
+    SetPrintNote(documents, note);
+    if (kept.isValid())
+        documents.Locate(QStringLiteral("receptiondocumentid"), kept);
+}
+
+void TReceptionViewerForm::DayBoardActionExecute()
+{
+    const auto refresh = qScopeGuard([this] { Guard([this] { refreshList(); }); });
+    showModalOwned(new TReceptionDayBoardForm(this));
+}
+
+void TReceptionViewerForm::FreeRoomsActionExecute()
+{
+    const auto refresh = qScopeGuard([this] { Guard([this] { refreshList(); }); });
+    showModalOwned(new TReceptionFreeRoomsForm(this));
 }

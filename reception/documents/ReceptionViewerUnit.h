@@ -33,6 +33,8 @@ public:
     TAction *RoomAction;
     TAction *VisitorAction;
     TAction *ReceptionOptions;
+    TAction *DayBoardAction;
+    TAction *FreeRoomsAction;
     QToolButton *AddTB;
     QMenu *AddPopupMenu;
 
@@ -52,6 +54,10 @@ public:
     void RoomActionExecute();
     void VisitorActionExecute();
     void ReceptionOptionsExecute();
+    // The day board and the free-room finder; the list is read again afterwards, on the same
+    // document, since check-in, check-out and the editor change what it shows.
+    void DayBoardActionExecute();
+    void FreeRoomsActionExecute();
 
     void DBGDblClick() override;
     void DBGDrawColumnCell(QPainter &painter, const QRect &rect, int column, TDBGridColumn &gridColumn) override;
@@ -60,4 +66,5 @@ private:
     bool listOpen() const;
     bool listEmpty() const;
     void showModalOwned(QDialog *form);
+    void refreshList();
 };

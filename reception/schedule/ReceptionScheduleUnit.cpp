@@ -73,18 +73,6 @@ QString moment(const QDateTime &value)
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
 }
 
-// A typed day: dd.MM.yyyy as the edits show it (leading zeros and the closing dot optional),
-// or yyyy-MM-dd. Null for anything else.
-QDate typedDay(const QString &value)
-{
-    QString text = value.trimmed();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
-        if (const QDate day = QDate::fromString(text, format); day.isValid())
-            return day;
-    return {};
-}
 
 // A square of the colour before the text, for the legend.
 QLabel *legendItem(QWidget *parent, const char *name, const QColor &color, const QString &text)
@@ -345,7 +333,7 @@ void TReceptionScheduleForm::ChangeDate(QDateTime &bound, QLineEdit *edit)
 {
     // The picker starts at the day in the edit, as typed, else at the bound; the grid waits
     // for "Prikaži".
-    QDate picked = typedDay(edit->text());
+    QDate picked = TypedDay(edit->text());
     if (!picked.isValid())
         picked = bound.date();
     if (!GetDate(picked))
@@ -370,8 +358,8 @@ QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDa
 void TReceptionScheduleForm::ShowButtonClick()
 {
     // The days as typed; a text that is no day is refused before anything changes.
-    const QDate typedFrom = typedDay(FromDateEdit->text());
-    const QDate typedTo = typedDay(ToDateEdit->text());
+    const QDate typedFrom = TypedDay(FromDateEdit->text());
+    const QDate typedTo = TypedDay(ToDateEdit->text());
     if (!typedFrom.isValid() || !typedTo.isValid()) {
         MessageDlg(QString::fromUtf8(_SCHEDULE_DATE_ERR), mtError, mbOK);
         return;
@@ -567,40 +555,10 @@ void TReceptionScheduleForm::ScheduleZCSGDblClick(int col, int row)
 
 void TReceptionScheduleForm::EditDocument(qint32 documentKey)
 {
-    TReceptionDM &dm = *ReceptionDM;
-    TZQuery &documents = *dm.ReceptionDocumentZQ;
-    if (!documents.Active() || !documents.Locate(QStringLiteral("receptiondocumentid"), documentKey)) {
-        // Not in the list: the list now shows that document, as a search for it would.
-        documents.Close();
-        documents.SetSQL(dm.ReceptionChangeSQLCondition(QStringLiteral("rd.receptiondocumentid = %1").arg(documentKey)));
-        documents.Open();
-        SetPrintNote(documents, QStringLiteral("%1 %2").arg(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()),
-                                                            dm.ReceptionDocumentZQnumber->AsString()));
-        if (documents.IsEmpty())
-            return; // deleted meanwhile; the refresh shows it gone
-    }
-    showEditor(new TReceptionDetailForm(this));
+    EditReceptionDocument(this, documentKey); // deleted meanwhile: the refresh shows it gone
 }
 
 void TReceptionScheduleForm::NewReservation(qint32 roomKey, const QString &roomNumber, const QDate &day)
 {
-    TReceptionDM &dm = *ReceptionDM;
-    TZQuery &documents = *dm.ReceptionDocumentZQ;
-    if (!documents.Active())
-        documents.Open();
-    documents.Append();
-    dm.ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
-    dm.ReceptionDocumentZQarrivaldate->SetValue(QDateTime(day, QTime(14, 0)));
-    dm.ReceptionDocumentZQdeparturedate->SetValue(QDateTime(day.addDays(1), QTime(10, 0)));
-    auto *editor = new TReceptionDetailForm(this);
-    editor->AddRoomWhenStored(roomKey, roomNumber);
-    showEditor(editor);
-}
-
-void TReceptionScheduleForm::showEditor(QDialog *editor)
-{
-    // The editor's disposal is its base dialog's; whatever it leaves is freed here.
-    const QPointer<QDialog> guard(editor);
-    const auto free = qScopeGuard([&guard] { delete guard.data(); });
-    ShowModal(editor);
+    NewReservationForRoom(this, roomKey, roomNumber, QDateTime(day, QTime(14, 0)), QDateTime(day.addDays(1), QTime(10, 0)));
 }

@@ -130,7 +130,6 @@ private:
     void fillNights();
     // Hour columns as wide as the window lets them be, at most their usual 30 pixels.
     void fitColumns();
-    void showEditor(QDialog *editor);
 
     QDateTime FFromDate;
     QDateTime FToDate;

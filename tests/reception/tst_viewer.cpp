@@ -216,6 +216,8 @@ void TestViewer::actionsHaveCaptionsShortcutsAndImages_data()
     QTest::newRow("RoomAction") << "Sobe" << QKeySequence(Qt::CTRL | Qt::Key_Z) << 9;
     QTest::newRow("VisitorAction") << "Posetioci" << QKeySequence() << 11;
     QTest::newRow("ReceptionOptions") << "Opcije" << QKeySequence(Qt::CTRL | Qt::Key_O) << 10;
+    QTest::newRow("DayBoardAction") << "Pregled dana" << QKeySequence(Qt::CTRL | Qt::Key_G) << 13;
+    QTest::newRow("FreeRoomsAction") << "Slobodne sobe" << QKeySequence(Qt::CTRL | Qt::Key_F) << 14;
 }
 
 void TestViewer::actionsHaveCaptionsShortcutsAndImages()
@@ -227,7 +229,7 @@ void TestViewer::actionsHaveCaptionsShortcutsAndImages()
     OPEN_TEST_DATABASE(db);
     ReceptionFixture fx(db.connection());
     TReceptionViewerForm list;
-    QCOMPARE(list.ImageList->Count(), 13);
+    QCOMPARE(list.ImageList->Count(), 15);
     QCOMPARE(list.ImageList->Size(), QSize(16, 16));
     for (int i = 0; i < list.ImageList->Count(); ++i)
         QVERIFY2(!list.ImageList->Icon(i).pixmap(16, 16).isNull(), qPrintable(QString::number(i)));
@@ -247,7 +249,7 @@ void TestViewer::toolBarAndMenusInOrder()
     QCOMPARE(captionsOf(list.ActionTB->actions()),
              (QStringList{"ColumnsVisibility", "CustomAdd", "CustomEdit", "CustomDelete", "-", "TodayAction",
                           "ThisWeekAction", "-", "ScheduleAction", "-", "VisitorAction", "RoomAction", "-",
-                          "ReceptionOptions"}));
+                          "ReceptionOptions", "-", "DayBoardAction", "FreeRoomsAction"}));
     QCOMPARE(list.ActionTB->widgetForAction(list.CustomAdd), list.AddTB);
     for (QAction *a : list.ActionTB->actions())
         if (QWidget *button = list.ActionTB->widgetForAction(a); button && !a->isSeparator())
@@ -256,7 +258,8 @@ void TestViewer::toolBarAndMenusInOrder()
 
     QCOMPARE(captionsOf(list.PopupMenu->actions()),
              (QStringList{"Dodaj >", "CustomEdit", "CustomDelete", "-", "TodayAction", "ThisWeekAction", "-",
-                          "RoomAction", "-", "ReceptionOptions", "-", "ColumnsVisibility"}));
+                          "RoomAction", "-", "ReceptionOptions", "-", "ColumnsVisibility", "-", "DayBoardAction",
+                          "FreeRoomsAction"}));
     QMenu *addItems = list.PopupMenu->actions().first()->menu();
     QCOMPARE(captionsOf(addItems->actions()), (QStringList{"ReservationAdd", "AccommodationAdd"}));
     QCOMPARE(captionsOf(list.AddPopupMenu->actions()), (QStringList{"ReservationAdd", "AccommodationAdd"}));
@@ -726,6 +729,8 @@ void TestViewer::entryPointsOpenTheirForms_data()
     QTest::newRow("Posetioci") << "VisitorAction" << "TReceptionVisitorForm";
     QTest::newRow("Opcije") << "ReceptionOptions" << "TOptionsForm";
     QTest::newRow("Raspored") << "ScheduleAction" << "TReceptionScheduleForm";
+    QTest::newRow("Pregled dana") << "DayBoardAction" << "TReceptionDayBoardForm";
+    QTest::newRow("Slobodne sobe") << "FreeRoomsAction" << "TReceptionFreeRoomsForm";
 }
 
 void TestViewer::entryPointsOpenTheirForms()
