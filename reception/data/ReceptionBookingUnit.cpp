@@ -21,10 +21,12 @@
 
 namespace {
 
-QString upsert(TDialect dialect, const char *table, const char *keyColumn)
+// rows: how many lock rows the one statement writes, in the order of its values.
+QString upsert(TDialect dialect, const char *table, const char *keyColumn, qsizetype rows = 1)
 {
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES (?, 1) ")
-                               .arg(QLatin1String(table), QLatin1String(keyColumn));
+    QStringList values(rows, QStringLiteral("(?, 1)"));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES %3 ")
+                               .arg(QLatin1String(table), QLatin1String(keyColumn), values.join(QStringLiteral(", ")));
     return dialect == TDialect::MySQL
                ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
                : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(QLatin1String(keyColumn));
@@ -259,9 +261,16 @@ void TBooking::LockRooms(const QList<qint32> &roomKeys)
     QList<qint32> keys = roomKeys;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const QString sql = upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid");
-    for (qint32 key : keys)
-        m_connection.exec(sql, {key});
+    // A document's rooms in one statement (a few, for very many), still written in key order.
+    constexpr qsizetype kRoomsAStatement = 200;
+    for (qsizetype from = 0; from < keys.size(); from += kRoomsAStatement) {
+        const QList<qint32> part = keys.mid(from, kRoomsAStatement);
+        QVariantList values;
+        values.reserve(part.size());
+        for (qint32 key : part)
+            values << key;
+        m_connection.exec(upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid", part.size()), values);
+    }
 }
 
 bool IsLockConflict(const EDatabaseError &error)
