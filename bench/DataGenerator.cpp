@@ -1,5 +1,6 @@
 #include "DataGenerator.h"
 
+#include "BatchInsert.h"
 #include "MErrors.h"
 #include "Schema.h"
 #include "TZConnection.h"
@@ -240,70 +241,13 @@ QString personalCode(Random &r, int birthDays, bool male)
     return QString::fromLatin1(buf, 13);
 }
 
-// Rows of one table, sent as multi-row INSERTs with every value bound. The statement for a
-// full batch is prepared once and reused; only the last, shorter batch prepares its own.
-class BatchInsert {
+// Rows of one table, at most kRowsPerStatement and kMaxParametersPerStatement values a statement.
+class BatchInsert : public TBatchInsert {
 public:
     BatchInsert(TZConnection &connection, const QString &table, const QStringList &columns)
-        : m_connection(connection), m_table(table), m_columns(columns),
-          m_rowsPerStatement(int(std::min<qsizetype>(DataGenerator::kRowsPerStatement,
-                                                     DataGenerator::kMaxParametersPerStatement / columns.size())))
+        : TBatchInsert(connection, table, columns, DataGenerator::kRowsPerStatement, DataGenerator::kMaxParametersPerStatement)
     {
-        m_values.reserve(qsizetype(m_rowsPerStatement) * columns.size());
     }
-
-    void add(QVariant value)
-    {
-        m_values.push_back(std::move(value));
-        if (m_values.size() == qsizetype(m_rowsPerStatement) * m_columns.size())
-            flush();
-    }
-
-    void flush()
-    {
-        if (m_values.isEmpty())
-            return;
-        const int rows = int(m_values.size() / m_columns.size());
-        std::unique_ptr<QSqlQuery> partial;
-        QSqlQuery *q;
-        if (rows == m_rowsPerStatement) {
-            if (!m_full)
-                m_full = prepare(rows);
-            q = m_full.get();
-        } else {
-            partial = prepare(rows);
-            q = partial.get();
-        }
-        for (qsizetype i = 0; i < m_values.size(); ++i)
-            q->bindValue(int(i), m_values[i]);
-        if (!q->exec())
-            throw EDatabaseError(q->lastError().text(), QStringLiteral("INSERT INTO %1 (%2 rows)").arg(m_table).arg(rows));
-        m_values.clear();
-    }
-
-private:
-    std::unique_ptr<QSqlQuery> prepare(int rows)
-    {
-        const QString one = QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, m_columns.join(QLatin1Char(',')));
-        sql.reserve(sql.size() + rows * (one.size() + 1));
-        for (int i = 0; i < rows; ++i) {
-            if (i)
-                sql += QLatin1Char(',');
-            sql += one;
-        }
-        auto q = std::make_unique<QSqlQuery>(m_connection.database());
-        if (!q->prepare(sql))
-            throw EDatabaseError(q->lastError().text(), QStringLiteral("INSERT INTO %1 (%2 rows)").arg(m_table).arg(rows));
-        return q;
-    }
-
-    TZConnection &m_connection;
-    QString m_table;
-    QStringList m_columns;
-    int m_rowsPerStatement;
-    QVariantList m_values;
-    std::unique_ptr<QSqlQuery> m_full;
 };
 
 QVariant orNull(bool present, const QString &value)

@@ -1,9 +1,11 @@
 #include "HostApplication.h"
 
+#include "CommonStrings.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "HostConfig.h"
 #include "HostConsole.h"
+#include "HostMove.h"
 #include "Schema.h"
 #include "HostPackages.h"
 #include "HostPrintWizard.h"
@@ -15,6 +17,9 @@
 #include "TDatabaseBackupForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressDialog>
 
 #include <QDir>
 #include <QTextStream>
@@ -107,7 +112,8 @@ bool THostApplication::Start()
     m_window = std::make_unique<TConsoleWindow>(m_console);
     for (const auto &[caption, name, handler] :
          {std::tuple{_HOST_BACKUP, "BackupAction", &THostApplication::BackupActionExecute},
-          std::tuple{_HOST_RESTORE, "RestoreAction", &THostApplication::RestoreActionExecute}}) {
+          std::tuple{_HOST_RESTORE, "RestoreAction", &THostApplication::RestoreActionExecute},
+          std::tuple{_HOST_MOVE, "MoveAction", &THostApplication::MoveActionExecute}}) {
         auto *action = new QAction(QString::fromUtf8(caption), m_window.get());
         action->setObjectName(QLatin1String(name));
         QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (this->*handler)(); }));
@@ -169,6 +175,55 @@ void THostApplication::RestoreActionExecute()
     m_console->ReleaseModules();
     m_packages->FinalizeAll();
     addPages();
+    if (!m_failures.isEmpty())
+        MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
+}
+
+void THostApplication::MoveActionExecute()
+{
+    RequireRole(m_console.get(), TUserRole::Administrator);
+    TZConnection *connection = m_window->Connection();
+    if (!connection)
+        return;
+    if (!connection->url().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        throw EMError(txt(_HOST_MOVE_NOT_FILE).arg(connection->url()));
+    QString url;
+    QString password;
+    auto *form = new THostMoveForm(m_window.get());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (ShowModal(form, [&](QDialog &) {
+            url = form->Url();
+            password = form->PasswordE->text();
+        }) != mrOk)
+        return;
+    qCInfo(lcHost).noquote() << "move to" << url << "asked";
+
+    QProgressDialog progress(txt(_HOST_MOVE_CONNECTING), txt(_CMN_CAPTION_CANCEL), 0, 0, m_window.get());
+    progress.setObjectName(QStringLiteral("MoveProgress"));
+    progress.setWindowTitle(txt(_HOST_MOVE_TITLE));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.show();
+    QCoreApplication::processEvents();
+    MoveToServer(*m_security, url, password, [&progress](const QString &table, qint64 done, qint64 total) {
+        progress.setLabelText(MoveProgressText(table, done, total));
+        progress.setMaximum(int(std::min<qint64>(total, INT_MAX)));
+        progress.setValue(int(std::min<qint64>(done, INT_MAX)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    const QString file = connection->url().mid(9);
+    // The packages' datasets hold the file's rows: they start again on the server.
+    m_window->RemovePages();
+    m_console->ReleaseModules();
+    m_packages->FinalizeAll();
+    ReconnectToServer(*m_security, url, password);
+    m_url = url;
+    addPages();
+    MessageDlg(txt(_HOST_MOVE_DONE).arg(url, file), mtInformation, mbOK);
     if (!m_failures.isEmpty())
         MessageDlg(m_failures.join(QLatin1Char('\n')), mtError, mbOK);
 }

@@ -46,6 +46,9 @@ public:
     // restore the packages start again on the restored data, as after a new start.
     void BackupActionExecute();
     void RestoreActionExecute();
+    // "Premesti na server…": the embedded file's data to a MariaDB server, for administrators.
+    // Once the copy is verified the packages start again on the server.
+    void MoveActionExecute();
 
 private:
     bool login();

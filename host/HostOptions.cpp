@@ -21,6 +21,31 @@
 #include <QVBoxLayout>
 
 
+THostTlsRows AddTlsRows(QFormLayout *form, QWidget *parent, const HostConfig::TUrlTls &values)
+{
+    auto *mode = new QComboBox(parent);
+    mode->setObjectName(QStringLiteral("SslModeCB"));
+    for (const auto &[caption, name] : {std::pair{_HOST_OPTIONS_TLS_OFF, ""}, {_HOST_OPTIONS_TLS_REQUIRED, "required"},
+                                        {_HOST_OPTIONS_TLS_VERIFY_CA, "verify-ca"}, {_HOST_OPTIONS_TLS_VERIFY_FULL, "verify-full"}})
+        mode->addItem(txt(caption), QString::fromLatin1(name));
+    form->addRow(txt(_HOST_OPTIONS_TLS), mode);
+    const auto pathEdit = [&](const char *name, const char *caption, const QString &value) {
+        auto *edit = new QLineEdit(value, parent);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(QStringLiteral("/etc/morvane/…"));
+        form->addRow(txt(caption), edit);
+        return edit;
+    };
+    const THostTlsRows rows{mode, pathEdit("SslCaE", _HOST_OPTIONS_TLS_CA, values.ca),
+                            pathEdit("SslCertE", _HOST_OPTIONS_TLS_CERT, values.cert),
+                            pathEdit("SslKeyE", _HOST_OPTIONS_TLS_KEY, values.key)};
+    // A mode the list does not know stays as it was written, so that OK refuses it by name.
+    if (mode->findData(values.mode) < 0)
+        mode->addItem(values.mode, values.mode);
+    mode->setCurrentIndex(mode->findData(values.mode));
+    return rows;
+}
+
 THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent, IConsole *console)
     : QDialog(parent), m_console(console), m_storedUrl(HostConfig::ConfiguredUrl())
 {
@@ -44,26 +69,11 @@ THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapin
     auto *note = new QLabel(txt(_HOST_OPTIONS_URL_NOTE), DatabaseTS);
     note->setWordWrap(true);
     page->addRow(note);
-    SslModeCB = new QComboBox(DatabaseTS);
-    SslModeCB->setObjectName(QStringLiteral("SslModeCB"));
-    for (const auto &[caption, mode] : {std::pair{_HOST_OPTIONS_TLS_OFF, ""}, {_HOST_OPTIONS_TLS_REQUIRED, "required"},
-                                        {_HOST_OPTIONS_TLS_VERIFY_CA, "verify-ca"}, {_HOST_OPTIONS_TLS_VERIFY_FULL, "verify-full"}})
-        SslModeCB->addItem(txt(caption), QString::fromLatin1(mode));
-    page->addRow(txt(_HOST_OPTIONS_TLS), SslModeCB);
-    const auto pathEdit = [&](const char *name, const char *caption, const QString &value) {
-        auto *edit = new QLineEdit(value, DatabaseTS);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(QStringLiteral("/etc/morvane/…"));
-        page->addRow(txt(caption), edit);
-        return edit;
-    };
-    SslCaE = pathEdit("SslCaE", _HOST_OPTIONS_TLS_CA, configured.ca);
-    SslCertE = pathEdit("SslCertE", _HOST_OPTIONS_TLS_CERT, configured.cert);
-    SslKeyE = pathEdit("SslKeyE", _HOST_OPTIONS_TLS_KEY, configured.key);
-    // A mode the list does not know stays as it was written, so that OK refuses it by name.
-    if (SslModeCB->findData(configured.mode) < 0)
-        SslModeCB->addItem(configured.mode, configured.mode);
-    SslModeCB->setCurrentIndex(SslModeCB->findData(configured.mode));
+    const THostTlsRows tlsRows = AddTlsRows(page, DatabaseTS, configured);
+    SslModeCB = tlsRows.mode;
+    SslCaE = tlsRows.ca;
+    SslCertE = tlsRows.cert;
+    SslKeyE = tlsRows.key;
     for (QWidget *w : {static_cast<QWidget *>(SslModeCB), static_cast<QWidget *>(SslCaE), static_cast<QWidget *>(SslCertE), static_cast<QWidget *>(SslKeyE)})
         w->setEnabled(CurrentUserMay(m_console, TUserRole::Administrator));
     DatabaseTimeoutE = new QSpinBox(DatabaseTS);

@@ -3,16 +3,28 @@
 // snap-in that offers IOptionsTab. OK stores only when every page accepts its values; however
 // the dialog closes, every snap-in page is handed back to its snap-in.
 
+#include "HostConfig.h"
 #include "MSnapins.h"
 
 #include <QDialog>
 #include <QList>
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+
+// The rows of a MariaDB address's TLS settings (the mode, the CA, the desk's certificate and
+// key) added to form, showing values; a mode the list does not know stays as it was written.
+struct THostTlsRows {
+    QComboBox *mode;
+    QLineEdit *ca;
+    QLineEdit *cert;
+    QLineEdit *key;
+};
+THostTlsRows AddTlsRows(QFormLayout *form, QWidget *parent, const HostConfig::TUrlTls &values);
 
 class THostOptionsForm : public QDialog {
     Q_OBJECT

@@ -108,3 +108,21 @@ inline constexpr char _HOST_OPTIONS_PASSWORD_IN_URL[] = "Lozinka ne sme biti u a
 inline constexpr char _HOST_OPTIONS_SAVE_FAILED[] = "Podešavanja ne mogu da se sačuvaju u \"%1\".";
 
 inline constexpr char _HOST_NO_DISPLAY[] = "Nema ekrana: pokrenite program u grafičkoj sesiji (DISPLAY ili WAYLAND_DISPLAY).";
+
+inline constexpr char _HOST_MOVE[] = "Pre&mesti na server…";
+inline constexpr char _HOST_MOVE_TITLE[] = "Premeštanje baze na server";
+inline constexpr char _HOST_MOVE_NOTE[] =
+    "Sve iz ove datoteke prelazi u praznu MariaDB bazu na serveru, pa ova recepcija, i svaka sledeća, radi sa serverom. "
+    "Datoteka ostaje kakva je bila, samo za čitanje.";
+inline constexpr char _HOST_MOVE_URL[] = "&Adresa baze na serveru:";
+inline constexpr char _HOST_MOVE_PASSWORD[] = "Lozinka &baze:";
+inline constexpr char _HOST_MOVE_START[] = "&Premesti";
+inline constexpr char _HOST_MOVE_NOT_FILE[] = "Baza već radi na serveru (%1); premešta se samo datoteka.";
+inline constexpr char _HOST_MOVE_NOT_SERVER[] = "Baza se premešta na MariaDB server: adresa mora početi sa \"mysql://\".";
+inline constexpr char _HOST_MOVE_DONE[] =
+    "Baza je premeštena na server i proverena: %1. Ova recepcija od sada radi sa serverom; datoteka %2 ostaje samo za čitanje.";
+inline constexpr char _HOST_MOVE_CONNECTING[] = "Povezivanje sa serverom…";
+inline constexpr char _HOST_MOVE_NO_LOGIN[] =
+    "Premeštanje traži prijavu administratora: MORVANE_USER i MORVANE_PASSWORD, ili odgovor na pitanje u terminalu.";
+inline constexpr char _HOST_MOVE_LOGIN_USER[] = "Korisničko ime: ";
+inline constexpr char _HOST_MOVE_LOGIN_PASSWORD[] = "Lozinka: ";

@@ -1,5 +1,6 @@
 // morvane: the host application of the Morvane suite.
 //     morvane [--database URL] [--demo] [--modules FOLDER]... [--exit-after-paint]
+//     morvane [--database URL] --move-to-server URL
 //     morvane --version | --help
 // Exit codes: 0 normal, 1 the start failed, 2 no display, 3 the login was cancelled, 64 a bad
 // option (as sysexits' EX_USAGE).
@@ -8,6 +9,7 @@
 #include "HostApplication.h"
 #include "HostConsole.h"
 #include "HostLog.h"
+#include "HostMove.h"
 #include "HostStrings.h"
 #include "ThemeIcons.h"
 
@@ -38,9 +40,12 @@ struct Options {
     QCommandLineOption modules{QStringLiteral("modules"), QStringLiteral("Fascikla sa paketima modula."), QStringLiteral("fascikla")};
     QCommandLineOption exitAfterPaint{QStringLiteral("exit-after-paint"),
                                       QStringLiteral("Izlazi čim se konzola prvi put iscrta (za proveru pokretanja).")};
+    QCommandLineOption moveToServer{QStringLiteral("move-to-server"),
+                                    QStringLiteral("Premešta bazu iz datoteke na MariaDB server (za administratore)."),
+                                    QStringLiteral("url")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Prikazuje ovu pomoć.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Prikazuje verziju programa.")};
-    QList<QCommandLineOption> all() const { return {database, demo, modules, exitAfterPaint, help, version}; }
+    QList<QCommandLineOption> all() const { return {database, demo, modules, exitAfterPaint, moveToServer, help, version}; }
 };
 
 // QCommandLineParser's own help is in English; this one is the program's.
@@ -58,7 +63,7 @@ QString helpText(const Options &options)
         text += QStringLiteral("  %1%2\n").arg(left.leftJustified(26), o.description());
     }
     text += QStringLiteral("\nIzlazni kodovi: 0 uredan kraj, 1 pokretanje nije uspelo, 2 nema ekrana, "
-                           "3 prijava je otkazana, 64 pogrešna opcija.\n");
+                           "3 prijava je otkazana, 64 pogrešna opcija. --move-to-server: 0 tek kad je kopija proverena.\n");
     return text;
 }
 
@@ -93,6 +98,17 @@ int main(int argc, char **argv)
     if (parser.isSet(o.version)) {
         std::printf("morvane %s\n", MORVANE_VERSION);
         return exitOk;
+    }
+    if (parser.isSet(o.moveToServer)) {
+        // For scripts too: no window is shown, so no display is needed for the packages' start.
+        if (displayMissing())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("morvane"));
+        if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+            qSetMessagePattern(QStringLiteral("morvane: %{if-category}%{category}: %{endif}%{message}"));
+        const THostLog log;
+        return RunMoveCommand(parser.value(o.database), parser.value(o.moveToServer), parser.values(o.modules));
     }
     if (displayMissing()) {
         std::fprintf(stderr, "morvane: %s\n", _HOST_NO_DISPLAY);

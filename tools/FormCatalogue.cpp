@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "HostApplication.h"
 #include "HostConsole.h"
+#include "HostMove.h"
 #include "HostOptions.h"
 #include "HostPrintWizard.h"
 #include "HostSecurity.h"
@@ -214,5 +215,6 @@ QList<TFormShot> TFormCatalogue::HostForms()
         {"users", [this] { return new THostUsersForm(*m_host->Security()); }},
         {"user", [] { return new TFirstUserForm(nullptr, TFirstUserForm::TMode::Add); }},
         {"change-password", [] { return new TPasswordForm(true, QStringLiteral("Promena lozinke")); }},
+        {"move-to-server", [] { return new THostMoveForm; }},
     };
 }

@@ -134,3 +134,18 @@ bool FillDemoData(TZConnection &connection)
             filled = true;
     return filled;
 }
+
+std::vector<TSchemaTableLayout> SchemaTables()
+{
+    std::vector<TSchemaTableLayout> tables;
+    for (const TModuleSchema *schema : registered())
+        for (const TSchemaTable &t : schema->tables) {
+            TSchemaTableLayout layout{QLatin1String(t.name), {}, {}};
+            for (const TSchemaColumn &c : t.columns) {
+                layout.columns << QLatin1String(c.name);
+                layout.types << QLatin1String(c.type);
+            }
+            tables.push_back(std::move(layout));
+        }
+    return tables;
+}

@@ -6,6 +6,11 @@
 
 #include <span>
 
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
 class TZConnection;
 
 constexpr int kSchemaVersion = 7; // 6: the users' role; 7: SQLite text indexes in the server's order
@@ -58,3 +63,14 @@ void ensureSchema(TZConnection &connection);
 
 // Each registered module's demo rows, in one database; true when any module filled its part.
 bool FillDemoData(TZConnection &connection);
+
+// A table as the schema declares it: its columns in order, each with its type (key, bigint,
+// int, text:N, longtext, double, datetime, date).
+struct TSchemaTableLayout {
+    QString name;
+    QStringList columns;
+    QStringList types;
+};
+// Every table ensureSchema makes, the shared layer's and the modules', each table after the
+// tables its foreign keys name.
+std::vector<TSchemaTableLayout> SchemaTables();

@@ -254,6 +254,17 @@ void TZConnection::setUrl(const QString &url)
     if (Connected())
         throw EDataSetError(tr("Adresa baze se ne može menjati dok je veza otvorena."));
     m_url = url.trimmed();
+    // A file moved to a server: the handle of the other driver goes, the next connect makes one.
+    if (QSqlDatabase::contains(m_name)) {
+        const bool lite = m_url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+        bool otherDriver = false;
+        {
+            const QSqlDatabase db = database();
+            otherDriver = db.driverName() != (lite ? QLatin1String("QSQLITE") : QLatin1String("QMYSQL"));
+        }
+        if (otherDriver)
+            QSqlDatabase::removeDatabase(m_name);
+    }
 }
 
 QSqlDatabase TZConnection::database() const

@@ -11,6 +11,7 @@
 #include "HostLog.h"
 #include "HostOptions.h"
 #include "HostSecurity.h"
+#include "HostStrings.h"
 #include "HostUsers.h"
 #include "LogCollector.h"
 #include "MLog.h"
@@ -148,6 +149,7 @@ private slots:
             {"UsersAction", TUserRole::Administrator, [&] { window->UsersActionExecute(); }},
             {"BackupAction", TUserRole::Administrator, [&] { host.BackupActionExecute(); }},
             {"RestoreAction", TUserRole::Administrator, [&] { host.RestoreActionExecute(); }},
+            {"MoveAction", TUserRole::Administrator, {}},
             {"ChangePasswordAction", TUserRole::Receptionist, [&] { window->ChangePasswordActionExecute(); }},
             {"PrintAction", TUserRole::Receptionist, {}},
         };
@@ -162,6 +164,11 @@ private slots:
         }
         // The Security module itself refuses its users' management to anyone else.
         const bool administrator = held == TUserRole::Administrator;
+        // Only a file moves to a server.
+        QCOMPARE(refusal([&] { host.MoveActionExecute(); }),
+                 !administrator ? needs(TUserRole::Administrator)
+                 : m_db         ? QString::fromUtf8(_HOST_MOVE_NOT_FILE).arg(host.DatabaseUrl())
+                                : QString());
         QCOMPARE(refusal([&] { host.Security()->Users(); }), administrator ? QString() : needs(TUserRole::Administrator));
         QCOMPARE(refusal([&] {
                      host.Security()->AddUser(QStringLiteral("novi"), {}, {}, kClerkPassword, TUserRole::Administrator);

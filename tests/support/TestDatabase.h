@@ -56,8 +56,10 @@ class TZQuery;
 void appendRoom(TZQuery &list, TZConnection &connection, int floor, const QString &number);
 
 // Opens `var` for the backend of the current global data row, or skips/fails the test.
-#define OPEN_TEST_DATABASE(var)                                                                    \
-    TestDatabase var(TestDatabase::currentBackend());                                              \
+#define OPEN_TEST_DATABASE(var) OPEN_DATABASE_FOR(var, TestDatabase::currentBackend())
+// Opens `var` for the backend named ("sqlite", "mariadb"), or skips/fails the test.
+#define OPEN_DATABASE_FOR(var, backend)                                                            \
+    TestDatabase var(backend);                                                                     \
     do {                                                                                           \
         if (!var.available()) {                                                                    \
             if (var.mustFail())                                                                    \
