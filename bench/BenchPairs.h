@@ -1,6 +1,9 @@
 #pragma once
-// Benchmarks come in pairs: X measures the product's code, X_baseline the plain Qt way of doing
-// the same work, with the same arguments, on the same generated database. Each pair runs on
+// Benchmarks come in pairs: X measures the product's code, X_baseline the floor for the same
+// work, with the same arguments, on the same generated database: the statement through the
+// database's C API (fetchNative), a bare Qt dialog with the same widgets, the same statements
+// in one transaction. A baseline must do the work: the pairs whose baseline was a SELECT 1
+// round trip (call overhead only) now run their own statement through the C API. Each pair runs on
 // SQLite and, when MORVANE_BENCH_MARIADB_URL is set, on MariaDB:
 //     X/sqlite  X_baseline/sqlite  X/mariadb  X_baseline/mariadb
 // and morvane_bench prints X / X_baseline after the run. A new pair, in its own bench_*.cpp:
@@ -35,6 +38,8 @@ class TZConnection;
 // conflict and list statements show whether their cost follows the history or the period.
 inline const BenchSizes kStandardSizes{.rooms = 1000, .visitors = 100000, .documents = 100000, .documentsPerYear = 50000};
 inline const BenchSizes kMillionDocuments{.rooms = 1000, .visitors = 100000, .documents = 1000000, .documentsPerYear = 50000};
+// The standard hotel with a register of a million guests: what a list of them costs.
+inline const BenchSizes kMillionVisitors{.rooms = 1000, .visitors = 1000000, .documents = 100000, .documentsPerYear = 50000};
 
 using BenchBody = std::function<void(benchmark::State &, TZConnection &)>;
 // Extra settings for both members of a pair (Args, Iterations, ...); real time and
@@ -77,3 +82,11 @@ bool registerBenchPairs();
 // With values, the statement's ? places are bound to them.
 void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, const QVariantList &values = {});
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db);
+// The honest floor for reading a statement's rows: the database's own C API on the
+// connection's handle, every value of every row touched (sqlite3_step and the column's text
+// or number; mysql_use_result and mysql_fetch_row). Returns the rows of the last run.
+qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql);
+
+// Peak resident memory of the process: forgotten, then read (MB), for a "peak MB" counter.
+void resetPeakMemory();
+double peakMemoryMb();

@@ -2,8 +2,10 @@
 //
 //     BM_OpenReceptionEditor   the editor made on a stored reservation with 50 rooms (its rooms
 //                              reopened for the key), shown and painted once offscreen, then
-//                              destroyed; against a prepared, forward-only QSqlQuery reading every
-//                              value of the same 50 room rows
+//                              destroyed; against a bare QDialog with the same widgets (a tab
+//                              page of labels, line edits and buttons, a one-column table of the
+//                              same 50 room rows read by a forward-only QSqlQuery, the bottom
+//                              buttons), shown, painted and destroyed the same way
 //     BM_BookingRace           8 desks, each a thread with its own connection, try at the same
 //                              moment to book 4 rooms for 10 periods each (every desk the same
 //                              40 bookings): each attempt is the booking engine's BookRoom (lock
@@ -13,6 +15,9 @@
 //                              Counters: attempts per second, rows stored, and double bookings
 //                              (pairs of stored rows of one room whose periods overlap), which
 //                              must be 0 for the booking and show what the plain way lets through.
+//     BM_BookingRaceOneTransaction the same race against its floor: every desk's attempts, the
+//                              same statements in the same order, in one transaction on one
+//                              connection (what waiting for each other costs the desks)
 //
 // The rows these add (a reservation numbered BENCH-50, reservations numbered RACE-...) are
 // made on first use; the race's room rows are removed after each round, its documents after the run.
@@ -27,7 +32,16 @@
 #include "TZConnection.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -85,24 +99,90 @@ void openEditor(benchmark::State &state, TZConnection &db)
     state.SetItemsProcessed(state.iterations() * kEditorRooms);
 }
 
-void openEditorRaw(benchmark::State &state, TZConnection &db)
+// The editor's widgets on a plain dialog, its edits holding the document's values and its
+// table the rooms read now.
+QDialog *bareEditor(TZConnection &db, qint64 document, const QStringList &values, int &rows)
+{
+    auto *dialog = new QDialog;
+    auto *layout = new QVBoxLayout(dialog);
+    auto *tabs = new QTabWidget(dialog);
+    auto *page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Opšte"));
+    layout->addWidget(tabs, 1);
+    const struct {
+        const char *caption;
+        QRect edit;
+    } edits[] = {{"Broj*", {24, 36, 140, 21}},      {"Datum dolaska*", {24, 84, 140, 21}}, {"Datum odlaska*", {240, 84, 140, 21}},
+                 {"Komentar", {24, 132, 380, 21}}, {"Posetilac*", {24, 180, 180, 21}},     {"Korisnik", {24, 368, 140, 21}}};
+    int i = 0;
+    for (const auto &e : edits) {
+        auto *label = new QLabel(QString::fromUtf8(e.caption), page);
+        label->move(e.edit.left(), e.edit.top() - 16);
+        label->adjustSize();
+        auto *edit = new QLineEdit(values.value(i++), page);
+        edit->setGeometry(e.edit);
+        label->setBuddy(edit);
+    }
+    for (const QRect &r : {QRect(168, 84, 21, 21), QRect(384, 84, 21, 21), QRect(208, 180, 21, 21)})
+        (new QPushButton(QStringLiteral("..."), page))->setGeometry(r);
+    (new QPushButton(QStringLiteral("Dodaj sobu"), page))->setGeometry(268, 220, 75, 25);
+    (new QPushButton(QStringLiteral("Izbriši sobu"), page))->setGeometry(268, 248, 75, 25);
+    auto *table = new QTableWidget(page);
+    table->setGeometry(24, 220, 237, 121);
+    table->setColumnCount(1);
+    table->setColumnWidth(0, 200);
+    table->setHorizontalHeaderLabels({QStringLiteral("Soba")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    page->setMinimumSize(428, 400);
+
+    QSqlQuery q(db.database());
+    q.setForwardOnly(true);
+    q.prepare(kRoomsSql);
+    q.addBindValue(document);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text(), kRoomsSql);
+    const int room = q.record().indexOf(QStringLiteral("ReceptionRoom"));
+    rows = 0;
+    while (q.next()) {
+        table->setRowCount(rows + 1);
+        table->setItem(rows++, 0, new QTableWidgetItem(q.value(room).toString()));
+    }
+
+    auto *bottom = new QWidget(dialog);
+    bottom->setMinimumHeight(41);
+    auto *buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    (new QPushButton(QStringLiteral("Kop&iraj"), bottom))->setGeometry(0, 8, 75, 25);
+    buttons->addStretch(1);
+    for (const char *caption : {"U redu", "Otkaži", "Primeni"})
+        buttons->addWidget(new QPushButton(QString::fromUtf8(caption), bottom));
+    layout->addWidget(bottom);
+    dialog->resize(dialog->sizeHint());
+    return dialog;
+}
+
+void openEditorBare(benchmark::State &state, TZConnection &db)
 {
     const qint64 document = fiftyRoomDocument(db);
+    BenchDesk desk(db); // the same application state as the measured side
+    QStringList values;
+    {
+        QSqlQuery q(db.database());
+        q.prepare(QStringLiteral("SELECT number, arrivaldate, departuredate, comment, receptionvisitorid, userid FROM "
+                                 "receptiondocument WHERE receptiondocumentid = ?"));
+        q.addBindValue(document);
+        if (!q.exec() || !q.next())
+            throw EDatabaseError(q.lastError().text(), QStringLiteral("the document"));
+        for (int c = 0; c < 6; ++c)
+            values << q.value(c).toString();
+    }
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery q(db.database());
-        q.setForwardOnly(true);
-        q.prepare(kRoomsSql);
-        q.addBindValue(document);
-        if (!q.exec())
-            throw EDatabaseError(q.lastError().text(), kRoomsSql);
-        const int columns = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
+        QDialog *dialog = bareEditor(db, document, values, rows);
+        dialog->show();
+        QPixmap painted = dialog->grab();
+        benchmark::DoNotOptimize(painted);
+        delete dialog;
     }
     if (rows != kEditorRooms)
         throw EMError(QStringLiteral("the query read %1 rooms").arg(rows));
@@ -190,6 +270,16 @@ int doubleBookings(TZConnection &db, const QString &keys)
         .toInt();
 }
 
+// A round's stored rows and double bookings, added up untimed; the rows go for the next round.
+void countRound(benchmark::State &state, TZConnection &db, const QString &keys, qint64 &stored, qint64 &doubled)
+{
+    state.PauseTiming();
+    stored += storedRaceRooms(db, keys);
+    doubled += doubleBookings(db, keys);
+    clearRaceRooms(db, keys);
+    state.ResumeTiming();
+}
+
 // One attempt: check the room for the document's period, and store it when it is free; booked,
 // by the booking engine, as the editor adds a room.
 bool attempt(TZConnection &conn, const RaceDocument &doc, bool booked)
@@ -243,11 +333,7 @@ void race(benchmark::State &state, TZConnection &db, bool booked)
     for (auto _ : state) {
         start.arrive_and_wait();
         done.arrive_and_wait();
-        state.PauseTiming();
-        stored += storedRaceRooms(db, keys);
-        doubled += doubleBookings(db, keys);
-        clearRaceRooms(db, keys);
-        state.ResumeTiming();
+        countRound(state, db, keys, stored, doubled);
     }
     stop = true;
     start.arrive_and_wait();
@@ -274,6 +360,29 @@ void bookingRaceUnlocked(benchmark::State &state, TZConnection &db)
     race(state, db, false);
 }
 
+// The floor of the race: every desk's attempts, the same bookings in the same order (lock the
+// room, count, store when free), one after another on one connection in one transaction.
+void raceInOneTransaction(benchmark::State &state, TZConnection &db)
+{
+    const auto documents = raceDocuments(db);
+    const QString keys = raceKeys(documents);
+    clearRaceRooms(db, keys);
+    qint64 stored = 0, doubled = 0;
+    for (auto _ : state) {
+        TTransaction tx(db);
+        for (const auto &desk : documents)
+            for (const RaceDocument &doc : desk) // joins the transaction: the same statements, no retries
+                BookRoom(db, {qint32(doc.id), QStringLiteral("R"), raceArrival(doc.period), raceDeparture(doc.period), doc.room, false});
+        tx.Commit();
+        countRound(state, db, keys, stored, doubled);
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["stored/round"] = double(stored) / rounds;
+    state.counters["double/round"] = double(doubled) / rounds;
+    state.SetLabel("one transaction, " + std::to_string(doubled) + " double bookings");
+    db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumentid IN (%1)").arg(keys));
+}
+
 void rounds(benchmark::internal::Benchmark *b)
 {
     b->Iterations(5);
@@ -281,5 +390,6 @@ void rounds(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorRaw, microseconds);
+MORVANE_BENCH_PAIR(BM_OpenReceptionEditor, kMillionDocuments, openEditor, openEditorBare, microseconds);
 MORVANE_BENCH_PAIR(BM_BookingRace, kMillionDocuments, bookingRace, bookingRaceUnlocked, rounds);
+MORVANE_BENCH_PAIR(BM_BookingRaceOneTransaction, kMillionDocuments, bookingRace, raceInOneTransaction, rounds);

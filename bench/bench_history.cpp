@@ -8,7 +8,9 @@
 //     BM_HistoryList{Today,Week}  the list's period filter on the documents statement
 //     BM_HistorySearch{Number,Arrival,Visitor}   the search panel's statement for typical keys
 //     BM_HistorySchedule          the schedule's statement for this week
-// and, on the long history only, BM_DocNumYearCount: numbering against its COUNT run bare.
+// and, on the long history only, BM_DocNumYearCount: numbering against its COUNT run bare, and
+// BM_Apply50Rooms: the booking engine's Apply of that 50-room stay (its own transaction: the
+// room locks, the one grouped count, the commit) against the grouped count through the C API.
 //
 // The statements are run as the forms build them, fetched forward-only with every value read;
 // their plans go to stderr the first time (FULL SCAN where the documents or their rooms are
@@ -101,6 +103,67 @@ void apply50Rooms(benchmark::State &state, TZConnection &db)
     rooms.Close();
     doc.Close();
     state.SetLabel(free ? "all free" : "some taken");
+}
+
+// A stay of 50 rooms stored for one run (committed, so that each Apply is a transaction of
+// its own) and removed after it.
+class FiftyRoomStay {
+public:
+    explicit FiftyRoomStay(TZConnection &db) : m_db(db)
+    {
+        m_db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE number = 'bench-apply/24'"));
+        TTransaction t(db);
+        const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        db.exec(QStringLiteral("INSERT INTO receptiondocument (number, userid, receptiondocumenttype, receptionvisitorid, "
+                               "arrivaldate, departuredate) VALUES ('bench-apply/24', 1, ?, 1, ?, ?)"),
+                {kStay, kArrival.toString(stamp), kDeparture.toString(stamp)});
+        id = qint32(db.lastInsertId());
+        for (int i = 0; i < kApplyRooms; ++i) {
+            db.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"),
+                    {id, 1 + i * 20});
+            rooms << 1 + i * 20;
+        }
+        t.Commit();
+    }
+    ~FiftyRoomStay()
+    {
+        try {
+            m_db.exec(QStringLiteral("DELETE FROM receptiondocument WHERE receptiondocumentid = ?"), {id});
+        } catch (...) {
+        }
+    }
+    qint32 id = 0;
+    QList<qint32> rooms;
+
+private:
+    TZConnection &m_db;
+};
+
+void applyFiftyRooms(benchmark::State &state, TZConnection &db)
+{
+    const HotelToday today;
+    FiftyRoomStay stay(db);
+    TBookingOutcome outcome;
+    for (auto _ : state) {
+        TDocumentStore request;
+        request.DocumentKey = stay.id;
+        request.DocumentType = kStay;
+        request.Arrival = kArrival;
+        request.Departure = kDeparture;
+        request.Rooms = stay.rooms;
+        request.Describe = false;
+        outcome = StoreDocument(db, request, [](const QString &) {});
+    }
+    state.SetLabel(outcome ? "stored" : "refused");
+}
+
+void groupedCountNative(benchmark::State &state, TZConnection &db)
+{
+    const HotelToday today;
+    FiftyRoomStay stay(db);
+    const QString sql = RoomsConflictsSql(db, stay.id, kStay, kArrival, kDeparture, stay.rooms);
+    printPlanOnce(db, QStringLiteral("CountRoomsConflicts, 50 rooms"), sql);
+    fetchNative(state, db, sql);
 }
 
 // --- numbering
@@ -252,6 +315,7 @@ MORVANE_HISTORY_PAIR(BM_HistoryDocNumYear, docNumYear, microseconds);
 MORVANE_HISTORY_PAIR(BM_HistoryDocNumMonth, docNumMonth, microseconds);
 MORVANE_HISTORY_PAIR(BM_HistoryDocNumDay, docNumDay, microseconds);
 MORVANE_BENCH_PAIR(BM_DocNumYearCount, kMillionDocuments, docNumYear, docNumYearCountRaw, microseconds);
+MORVANE_BENCH_PAIR(BM_Apply50Rooms, kMillionDocuments, applyFiftyRooms, groupedCountNative, microseconds);
 MORVANE_HISTORY_PAIR(BM_HistoryListToday, listToday);
 MORVANE_HISTORY_PAIR(BM_HistoryListWeek, listWeek);
 MORVANE_HISTORY_PAIR(BM_HistorySearchNumber, searchNumber);

@@ -1,6 +1,6 @@
-// Document numbering and the room conflict check on a million documents, each against a
-// SELECT 1 round trip through the same path the measured code takes: a fresh TZQuery on the
-// connection, opened, its one field read, closed.
+// Document numbering and the room conflict check on a million documents, each against its own
+// statement run through the database's C API (the cost of the count itself; these pairs once
+// had a SELECT 1 round trip as the baseline, which measured only the call path).
 //
 //     BM_GetReceptionDocNum           a reservation of 2022-07-01, pattern {g}{g}{g}/yy (count per year)
 //     BM_GetReceptionDocNumMonth      the same with pattern {m}{m}/mm/yy (count per month)
@@ -41,8 +41,6 @@ const QString kConflictType = QStringLiteral("A");
 const QDateTime kConflictArrival(QDate(2022, 7, 1), QTime(14, 0));
 const QDateTime kConflictDeparture(QDate(2022, 7, 8), QTime(10, 0));
 
-const QString kSelectOne = QStringLiteral("SELECT 1 AS n");
-
 // --- the statements as the module builds them, for EXPLAIN
 
 QString docNumSql(const QDate &start, const QDate &end)
@@ -81,20 +79,6 @@ qint64 countBehind(const QString &number)
     return digits.match(number).captured().toLongLong() - 1;
 }
 
-void selectOne(benchmark::State &state, TZConnection &db)
-{
-    for (auto _ : state) {
-        TZQuery q;
-        q.SetConnection(&db);
-        q.SetSQL(kSelectOne);
-        q.Open();
-        q.First();
-        int n = q.FieldByName(QStringLiteral("n")).AsInteger();
-        q.Close();
-        benchmark::DoNotOptimize(n);
-    }
-}
-
 // --- numbering
 
 void docNum(benchmark::State &state, TZConnection &db, const QString &pattern, const QDate &start, const QDate &end)
@@ -122,17 +106,19 @@ void docNumMonth(benchmark::State &state, TZConnection &db)
 void docNumYearBaseline(benchmark::State &state, TZConnection &db)
 {
     ReceptionDataModule dm(db, kYearPattern);
-    printPlanOnce(db, QStringLiteral("GetReceptionDocNum %1").arg(kYearPattern), docNumSql(QDate(2022, 1, 1), QDate(2023, 1, 1)),
+    const QString sql = docNumSql(QDate(2022, 1, 1), QDate(2023, 1, 1));
+    printPlanOnce(db, QStringLiteral("GetReceptionDocNum %1").arg(kYearPattern), sql,
                   countBehind(ReceptionDM->GetReceptionDocNum(kDocNumType, kDocNumDate)));
-    selectOne(state, db);
+    fetchNative(state, db, sql);
 }
 
 void docNumMonthBaseline(benchmark::State &state, TZConnection &db)
 {
     ReceptionDataModule dm(db, kMonthPattern);
-    printPlanOnce(db, QStringLiteral("GetReceptionDocNum %1").arg(kMonthPattern), docNumSql(QDate(2022, 7, 1), QDate(2022, 8, 1)),
+    const QString sql = docNumSql(QDate(2022, 7, 1), QDate(2022, 8, 1));
+    printPlanOnce(db, QStringLiteral("GetReceptionDocNum %1").arg(kMonthPattern), sql,
                   countBehind(ReceptionDM->GetReceptionDocNum(kDocNumType, kDocNumDate)));
-    selectOne(state, db);
+    fetchNative(state, db, sql);
 }
 
 // --- room conflicts
@@ -155,8 +141,9 @@ void roomConflicts(benchmark::State &state, TZConnection &db)
 
 void roomConflictsBaseline(benchmark::State &state, TZConnection &db)
 {
-    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), conflictSql(db), conflicts(db));
-    selectOne(state, db);
+    const QString sql = conflictSql(db);
+    printPlanOnce(db, QStringLiteral("CountRoomConflicts"), sql, conflicts(db));
+    fetchNative(state, db, sql);
 }
 
 } // namespace

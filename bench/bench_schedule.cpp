@@ -1,8 +1,11 @@
 // The occupancy schedule of a big hotel: 1,000 rooms and a million documents.
 //
-//     BM_ScheduleShow    "Prikaži" for July 2022 (31 days): the statement run, the colour store
-//                        filled and the grid sized and labelled; against a forward-only
-//                        QSqlQuery reading every value of the same statement's rows
+//     BM_ScheduleShow    "Prikaži" for July 2022 (31 days): the statement run, the cells
+//                        filled and the grid sized and labelled; against the same statement's
+//                        rows read through the database's C API
+//     BM_ScheduleShowYear          the same for the year from July 2022 (365 days)
+//     BM_ScheduleShowTenThousand   the year on a hotel of 10,000 rooms; counter "peak MB" is
+//                        the process's peak resident memory during the runs
 //     BM_SchedulePaint   one full viewport of that schedule painted (every cell looked up in
 //                        the colour store); against painting a grid of the same size, columns,
 //                        widths, headers and room numbers with no fills: the schedule of a
@@ -30,18 +33,20 @@ namespace {
 const BenchSizes kBigHotel{.rooms = 1000, .visitors = 100000, .documents = 1000000};
 const QDateTime kFrom(QDate(2022, 7, 1), QTime(0, 0));
 const QDateTime kTo(QDate(2022, 7, 31), QTime(0, 0));
+const QDateTime kYearTo(QDate(2023, 6, 30), QTime(0, 0));
+const BenchSizes kTenThousandRooms{.rooms = 10000, .visitors = 100000, .documents = 1000000};
 
 // The data module on the bench database and a schedule form showing July 2022.
 class ScheduleDesk : public BenchDesk {
 public:
-    explicit ScheduleDesk(TZConnection &db) : BenchDesk(db)
+    explicit ScheduleDesk(TZConnection &db, const QDateTime &to = kTo) : BenchDesk(db)
     {
         SetNow(QDateTime(kFrom.date(), QTime(12, 0)));
         form = std::make_unique<TReceptionScheduleForm>(nullptr);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         TDialogSeam::SetPickerAnswer(kFrom);
         form->FromDateButton->click();
-        TDialogSeam::SetPickerAnswer(kTo);
+        TDialogSeam::SetPickerAnswer(to);
         form->ToDateButton->click();
         TDialogSeam::Reset();
         throwIfFailed();
@@ -55,22 +60,52 @@ public:
     std::unique_ptr<TReceptionScheduleForm> form;
 };
 
-void showSchedule(benchmark::State &state, TZConnection &db)
+void showSchedule(benchmark::State &state, TZConnection &db, const QDateTime &to)
 {
-    ScheduleDesk desk(db);
+    resetPeakMemory();
+    ScheduleDesk desk(db, to);
     for (auto _ : state) {
         desk.form->ShowButtonClick();
         desk.throwIfFailed();
     }
-    if (desk.form->ScheduleZCSG->ColCount() != 3 * 31 + 1)
+    const int days = int(kFrom.daysTo(to)) + 1;
+    if (desk.form->ScheduleZCSG->ColCount() != 3 * days + 1)
         throw EMError(QStringLiteral("the grid has %1 columns").arg(desk.form->ScheduleZCSG->ColCount()));
     state.counters["cells"] = desk.form->ScheduleCDS->RecordCount();
     state.counters["rooms"] = desk.form->ScheduleZCSG->RowCount() - 2;
+    state.counters["peak MB"] = peakMemoryMb();
 }
 
-void fetchScheduleRaw(benchmark::State &state, TZConnection &db)
+void fetchSchedule(benchmark::State &state, TZConnection &db, const QDateTime &to)
 {
-    fetchRaw(state, db, TReceptionScheduleForm::ScheduleSql(kFrom, kTo));
+    resetPeakMemory();
+    fetchNative(state, db, TReceptionScheduleForm::ScheduleSql(kFrom, to));
+    state.counters["peak MB"] = peakMemoryMb();
+}
+
+void showMonth(benchmark::State &state, TZConnection &db)
+{
+    showSchedule(state, db, kTo);
+}
+
+void fetchMonth(benchmark::State &state, TZConnection &db)
+{
+    fetchSchedule(state, db, kTo);
+}
+
+void showYear(benchmark::State &state, TZConnection &db)
+{
+    showSchedule(state, db, kYearTo);
+}
+
+void fetchYear(benchmark::State &state, TZConnection &db)
+{
+    fetchSchedule(state, db, kYearTo);
+}
+
+void fewRuns(benchmark::internal::Benchmark *b)
+{
+    b->Iterations(3);
 }
 
 QImage viewportImage(TZColorStringGrid &grid)
@@ -135,5 +170,7 @@ void paintEmptyGrid(benchmark::State &state, TZConnection &db)
 
 } // namespace
 
-MORVANE_BENCH_PAIR(BM_ScheduleShow, kBigHotel, showSchedule, fetchScheduleRaw);
+MORVANE_BENCH_PAIR(BM_ScheduleShow, kBigHotel, showMonth, fetchMonth);
+MORVANE_BENCH_PAIR(BM_ScheduleShowYear, kBigHotel, showYear, fetchYear);
+MORVANE_BENCH_PAIR(BM_ScheduleShowTenThousand, kTenThousandRooms, showYear, fetchYear, fewRuns);
 MORVANE_BENCH_PAIR(BM_SchedulePaint, kBigHotel, paintSchedule, paintEmptyGrid);

@@ -7,6 +7,10 @@
 //                             (first name, last name and code as stored); against a loop over
 //                             the same three texts in a std::vector, compared case-insensitively
 //                             by prefix
+//     BM_VisitorQuickSearchCold   the same search, each the first after the register was opened
+//                             again (untimed), so nothing searched before helps; against the loop
+//     BM_VisitorQuickSearchAfterSave   each the first after a visitor's name was saved (untimed)
+//     BM_VisitorQuickSearchCold1M      the cold search on a register of 1,000,000 visitors
 //
 // Both need a QApplication (widgets) on the offscreen platform; without one they are skipped.
 
@@ -92,7 +96,9 @@ int firstMatch(const std::vector<Names> &names, const Names &wanted)
     return -1;
 }
 
-void quickSearch(benchmark::State &state, TZConnection &db)
+enum class Before { Nothing, Reopen, Save };
+
+void quickSearch(benchmark::State &state, TZConnection &db, Before before)
 {
     BenchDesk desk(db);
     const std::vector<Names> names = readNames(db);
@@ -106,8 +112,28 @@ void quickSearch(benchmark::State &state, TZConnection &db)
     form.FirstNameE->setText(names[size_t(row)].first);
     form.LastNameE->setText(names[size_t(row)].last);
     form.PersonalCodeE->setText(names[size_t(row)].code);
-    for (auto _ : state)
+    TField &firstName = visitors.FieldByName(QStringLiteral("firstname"));
+    for (auto _ : state) {
+        if (before != Before::Nothing) {
+            state.PauseTiming();
+            if (before == Before::Reopen) {
+                visitors.Close();
+                visitors.Open();
+            } else {
+                // the first visitor's name changed and back, each saved as a desk saves it
+                visitors.First();
+                const QString name = firstName.AsString();
+                for (const QString &value : {name + QLatin1Char('x'), name}) {
+                    visitors.Edit();
+                    firstName.SetValue(value);
+                    visitors.Post();
+                }
+            }
+            desk.throwIfFailed();
+            state.ResumeTiming();
+        }
         form.SearchButtonClick();
+    }
     if (visitors.RecNo() != row + 1)
         throw EMError(QStringLiteral("the search stopped at row %1, not %2").arg(visitors.RecNo()).arg(row + 1));
     state.SetLabel("row " + std::to_string(row + 1) + " of " + std::to_string(names.size()));
@@ -130,7 +156,31 @@ void quickSearchRaw(benchmark::State &state, TZConnection &db)
     state.SetItemsProcessed(state.iterations() * (row + 1));
 }
 
+void quickSearchHot(benchmark::State &state, TZConnection &db)
+{
+    quickSearch(state, db, Before::Nothing);
+}
+
+void quickSearchCold(benchmark::State &state, TZConnection &db)
+{
+    quickSearch(state, db, Before::Reopen);
+}
+
+void quickSearchAfterSave(benchmark::State &state, TZConnection &db)
+{
+    quickSearch(state, db, Before::Save);
+}
+
+// A cold search is set up by an open or two saves between runs: a few runs are enough.
+void coldRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Iterations(20);
+}
+
 } // namespace
 
 MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, fetchVisitorsRaw);
-MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearch, quickSearchRaw);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearchHot, quickSearchRaw);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold, kStandardSizes, quickSearchCold, quickSearchRaw, coldRuns);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchAfterSave, kStandardSizes, quickSearchAfterSave, quickSearchRaw, coldRuns);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold1M, kMillionVisitors, quickSearchCold, quickSearchRaw, coldRuns);

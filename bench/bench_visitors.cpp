@@ -1,13 +1,24 @@
-// Opening and walking the guest register: the dataset against a plain forward-only QSqlQuery.
+// Opening and walking the guest register: the dataset against a plain forward-only QSqlQuery
+// (BM_OpenWalkVisitors) and against the database's C API (BM_OpenWalkVisitorsNative, on
+// 100,000 visitors, and BM_OpenWalkVisitors1M on 1,000,000; counter "peak MB" is the process's
+// peak resident memory over the runs, "MB/row" what each row added to it).
 
 #include "BenchPairs.h"
 #include "MErrors.h"
 #include "TZConnection.h"
 #include "TZQuery.h"
 
+#include "SqliteExtensions.h"
+#include "VariantPeek.h"
+
+#include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <mysql.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,6 +59,8 @@ void reportRows(benchmark::State &state, qint64 rows)
 
 void openWalkVisitors(benchmark::State &state, TZConnection &db)
 {
+    resetPeakMemory();
+    const double before = peakMemoryMb();
     TZQuery q;
     q.SetConnection(&db);
     q.SetSQL(kSelectVisitors);
@@ -66,6 +79,10 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
         q.Close();
     }
     reportRows(state, rows);
+    state.counters["peak MB"] = peakMemoryMb();
+    const double perRow = state.iterations() > 0 ? double(rows) / double(state.iterations()) : 0;
+    if (perRow > 0)
+        state.counters["bytes/row"] = (peakMemoryMb() - before) * 1048576.0 / perRow;
 }
 
 } // namespace
@@ -98,10 +115,102 @@ void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, con
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    qint64 rows = 0, lastRows = 0;
+    if (db.dialect() == TDialect::SQLite) {
+        sqlite3 *handle = sqliteHandle(db.database());
+        if (!handle)
+            throw EMError(QStringLiteral("no SQLite handle"));
+        for (auto _ : state) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+            const int columns = sqlite3_column_count(stmt);
+            lastRows = 0;
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER)
+                        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                    else
+                        benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                }
+                ++lastRows;
+            }
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+            rows += lastRows;
+        }
+    } else {
+        MYSQL *mysql = nativeHandle<MYSQL *>(db.database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+        if (!mysql)
+            throw EMError(QStringLiteral("no MariaDB handle"));
+        for (auto _ : state) {
+            if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), sql);
+            MYSQL_RES *result = mysql_use_result(mysql);
+            if (!result)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), sql);
+            const unsigned columns = mysql_num_fields(result);
+            lastRows = 0;
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const unsigned long *lengths = mysql_fetch_lengths(result);
+                for (unsigned c = 0; c < columns; ++c)
+                    benchmark::DoNotOptimize(row[c] ? row[c][0] + char(lengths[c]) : 0);
+                ++lastRows;
+            }
+            mysql_free_result(result);
+            rows += lastRows;
+        }
+    }
+    state.SetItemsProcessed(rows);
+    state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    return lastRows;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // the peak starts again from what is resident now
+}
+
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // The floor for anything that shows the visitors.
 void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
 {
     fetchRaw(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
 }
 
+namespace {
+
+void fetchVisitorsNative(benchmark::State &state, TZConnection &db)
+{
+    resetPeakMemory();
+    fetchNative(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
+    state.counters["peak MB"] = peakMemoryMb();
+}
+
+void fewRuns(benchmark::internal::Benchmark *b)
+{
+    b->Iterations(2);
+}
+
+} // namespace
+
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsNative, kStandardSizes, openWalkVisitors, fetchVisitorsNative);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitors1M, kMillionVisitors, openWalkVisitors, fetchVisitorsNative, fewRuns);

@@ -166,6 +166,7 @@ void TDataSet::Open()
         applySort();
     m_cursor = m_order.empty() ? -1 : 0;
     rowsChanged();
+    prepareSearchedFields();
     if (m_disableCount > 0) {
         m_heldBack = true;
     } else {
@@ -335,7 +336,7 @@ struct TDataSet::LocateKey {
     bool valid = true;    // a value that is no value of the field matches nothing
     QString text;         // String fields
     QVariant value;       // other fields, converted to the field's kind
-    const TextColumn *column = nullptr; // String fields: their texts, set once the rows stand still
+    TextColumn *column = nullptr; // String fields: their texts, set once the rows stand still
     QString folded;                     // the text case-folded, for loCaseInsensitive
 };
 
@@ -366,22 +367,110 @@ void appendFolded(std::vector<char16_t> &out, QStringView text)
 
 } // namespace
 
+// One kind of text (folded or as stored) of one field, by storage row, one after another in
+// memory. Filled by the searches as they scan (a row is added when a scan first reaches it),
+// so the first search costs a pass over the texts it reads, not a copy of the whole column
+// first; a posted row replaces its text in place or at the end.
 struct TDataSet::TextColumn {
-    std::vector<char16_t> chars, folded;
-    std::vector<quint32> start, foldedStart; // storage row -> its text; one more for the end
-    std::vector<bool> null;
+    bool folded = false;
+    std::vector<char16_t> chars;
+    std::vector<quint32> start;
+    std::vector<qint32> length; // -1: null
+    size_t unused = 0;          // chars of replaced texts
 
+    int rows() const { return int(start.size()); }
+    bool null(int storageRow) const { return length[size_t(storageRow)] < 0; }
     QStringView text(int storageRow) const
     {
-        const quint32 from = start[size_t(storageRow)];
-        return QStringView(chars.data() + from, qsizetype(start[size_t(storageRow) + 1] - from));
+        const qint32 n = length[size_t(storageRow)];
+        return n <= 0 ? QStringView() : QStringView(chars.data() + start[size_t(storageRow)], qsizetype(n));
     }
-    QStringView foldedText(int storageRow) const
+    void put(const QVariant &v, quint32 &from, qint32 &count)
     {
-        const quint32 from = foldedStart[size_t(storageRow)];
-        return QStringView(folded.data() + from, qsizetype(foldedStart[size_t(storageRow) + 1] - from));
+        if (variantIsNull(v)) {
+            from = quint32(chars.size());
+            count = -1;
+            return;
+        }
+        const QString *stored = storedText(v);
+        const QString converted = stored ? QString() : v.toString();
+        const QString &have = stored ? *stored : converted;
+        from = quint32(chars.size());
+        if (folded)
+            appendFolded(chars, have);
+        else
+            chars.insert(chars.end(), have.utf16(), have.utf16() + have.size());
+        count = qint32(chars.size() - from);
     }
+    void append(const QVariant &v)
+    {
+        quint32 from = 0;
+        qint32 count = 0;
+        put(v, from, count);
+        start.push_back(from);
+        length.push_back(count);
+    }
+    void replace(int storageRow, const QVariant &v)
+    {
+        unused += size_t(std::max<qint32>(length[size_t(storageRow)], 0));
+        put(v, start[size_t(storageRow)], length[size_t(storageRow)]);
+    }
+    // The 32-bit offsets and replaced texts stay bounded: past them the column is read anew.
+    bool worn() const { return chars.size() > 0x7fffffffu || (unused > 4096 && unused > chars.size() / 2); }
 };
+
+TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex, bool folded) const
+{
+    std::unique_ptr<TextColumn> &column = m_textColumns[2 * fieldIndex + (folded ? 1 : 0)];
+    if (!column) {
+        column = std::make_unique<TextColumn>();
+        column->folded = folded;
+    }
+    return *column;
+}
+
+void TDataSet::extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const
+{
+    const size_t w = stride();
+    for (int row = column.rows(); row <= storageRow; ++row)
+        column.append(m_values.constData()[size_t(row) * w + size_t(fieldIndex)]);
+}
+
+void TDataSet::SetSearchedFields(const QString &fieldNames)
+{
+    m_searchedFields = fieldNames;
+    if (Active())
+        prepareSearchedFields();
+}
+
+void TDataSet::prepareSearchedFields()
+{
+    for (const QString &name : m_searchedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const TField *f = FindField(name.trimmed()); f && f->Kind() == TFieldKind::String)
+            extendTextColumn(textColumn(f->Index(), true), f->Index(), m_storageRows - 1);
+}
+
+void TDataSet::rowsChanged()
+{
+    m_textColumns.clear();
+    RowsChanged();
+}
+
+void TDataSet::rowChanged(int storageRow)
+{
+    for (auto it = m_textColumns.begin(); it != m_textColumns.end();) {
+        TextColumn &column = *it->second;
+        if (storageRow < column.rows())
+            column.replace(storageRow, m_values.constData()[size_t(storageRow) * stride() + size_t(it->first / 2)]);
+        it = column.worn() ? m_textColumns.erase(it) : std::next(it);
+    }
+    RowsChanged();
+}
+
+void TDataSet::orderChanged()
+{
+    RowsChanged(); // the texts by storage row stay as they are
+}
 
 namespace {
 
@@ -395,40 +484,6 @@ bool matches(QStringView have, QStringView wanted, bool partial)
 
 } // namespace
 
-const TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex) const
-{
-    std::unique_ptr<TextColumn> &column = m_textColumns[fieldIndex];
-    if (column)
-        return *column;
-    column = std::make_unique<TextColumn>();
-    column->start.reserve(size_t(m_storageRows) + 1);
-    column->null.reserve(size_t(m_storageRows));
-    column->foldedStart.reserve(size_t(m_storageRows) + 1);
-    for (int row = 0; row < m_storageRows; ++row) {
-        const QVariant &v = m_values.constData()[size_t(row) * stride() + size_t(fieldIndex)];
-        column->start.push_back(quint32(column->chars.size()));
-        column->foldedStart.push_back(quint32(column->folded.size()));
-        const bool null = variantIsNull(v);
-        column->null.push_back(null);
-        if (null)
-            continue;
-        const QString *text = storedText(v);
-        const QString converted = text ? QString() : v.toString();
-        const QString &have = text ? *text : converted;
-        column->chars.insert(column->chars.end(), have.utf16(), have.utf16() + have.size());
-        appendFolded(column->folded, have);
-    }
-    column->start.push_back(quint32(column->chars.size()));
-    column->foldedStart.push_back(quint32(column->folded.size()));
-    return *column;
-}
-
-void TDataSet::rowsChanged()
-{
-    m_textColumns.clear();
-    RowsChanged();
-}
-
 bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const
 {
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -439,12 +494,14 @@ bool TDataSet::rowMatches(int position, const std::vector<LocateKey> &keys, TLoc
             return false;
         if (k.column) {
             const int row = m_order[size_t(position)];
-            if (k.column->null[size_t(row)] != k.wantNull)
+            if (row >= k.column->rows())
+                extendTextColumn(*k.column, k.index, row);
+            if (k.column->null(row) != k.wantNull)
                 return false;
             if (k.wantNull)
                 continue;
-            if (!matches(cs == Qt::CaseInsensitive ? k.column->foldedText(row) : k.column->text(row),
-                         cs == Qt::CaseInsensitive ? QStringView(k.folded) : QStringView(k.text), options & loPartialKey))
+            if (!matches(k.column->text(row), cs == Qt::CaseInsensitive ? QStringView(k.folded) : QStringView(k.text),
+                         options & loPartialKey))
                 return false;
             continue;
         }
@@ -484,7 +541,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
     CheckBrowseMode(); // a post here changes the rows: the texts are taken after it
     for (LocateKey &k : keys)
         if (k.kind == TFieldKind::String && !k.any) {
-            k.column = &textColumn(k.index);
+            k.column = &textColumn(k.index, options & loCaseInsensitive);
             std::vector<char16_t> folded;
             appendFolded(folded, k.text);
             k.folded = QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
@@ -497,21 +554,26 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
             break;
         }
     const bool folded = options & loCaseInsensitive, partial = options & loPartialKey;
-    const std::vector<char16_t> *leadChars = nullptr;
-    const std::vector<quint32> *leadStarts = nullptr;
     QStringView wanted;
-    if (lead) {
-        leadChars = folded ? &lead->column->folded : &lead->column->chars;
-        leadStarts = folded ? &lead->column->foldedStart : &lead->column->start;
+    if (lead)
         wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
-    }
+    const size_t w = stride();
     for (int p = 0; p < int(m_order.size()); ++p) {
         if (lead) {
-            const size_t row = size_t(m_order[size_t(p)]);
-            const quint32 from = (*leadStarts)[row], length = (*leadStarts)[row + 1] - from;
-            if (partial ? length < quint32(wanted.size()) : length != quint32(wanted.size()))
+            TextColumn &column = *lead->column;
+            const int row = m_order[size_t(p)];
+            if (row >= column.rows()) {
+                // Not read yet: its text is added as it is compared.
+                const size_t first = size_t(column.rows());
+                if (size_t(row) == first)
+                    column.append(m_values.constData()[first * w + size_t(lead->index)]);
+                else
+                    extendTextColumn(column, lead->index, row);
+            }
+            const qint32 length = column.length[size_t(row)];
+            if (partial ? length < qint32(wanted.size()) : length != qint32(wanted.size()))
                 continue;
-            if (!std::equal(wanted.begin(), wanted.end(), leadChars->data() + from))
+            if (!std::equal(wanted.begin(), wanted.end(), column.chars.data() + column.start[size_t(row)]))
                 continue;
         }
         if (rowMatches(p, keys, options)) {
@@ -695,7 +757,7 @@ void TDataSet::Post()
     m_fieldModified.clear();
     m_modified = false;
     m_state = TDataSetState::Browse;
-    rowsChanged();
+    rowChanged(m_editStorageRow);
     emitState();
     emitRecordChanged(nullptr);
     KeepUndo([this, before = std::move(before)] { restoreUnposted(before); });
@@ -736,7 +798,7 @@ void TDataSet::restoreUnposted(const Unposted &before)
     m_modified = before.modified;
     m_editStorageRow = before.storageRow;
     m_state = before.state;
-    rowsChanged();
+    rowChanged(before.storageRow);
     emitState();
     if (m_cursor != position)
         moveToPosition(position);
@@ -752,7 +814,7 @@ void TDataSet::restoreDeleted(int storageRow, int position, quint64 generation)
     position = std::clamp(position, 0, int(m_order.size()));
     m_order.insert(m_order.begin() + position, storageRow);
     m_positionsDirty = true;
-    rowsChanged();
+    orderChanged();
     emitRowInserted(position);
     moveToPosition(position);
 }
@@ -796,7 +858,7 @@ void TDataSet::Delete()
     const int position = m_cursor;
     const int storageRow = m_order[size_t(position)];
     removePosition(position);
-    rowsChanged();
+    orderChanged();
     emitRowRemoved(position);
     KeepUndo([this, storageRow, position, generation = m_generation] { restoreDeleted(storageRow, position, generation); });
     if (AfterDelete)

@@ -81,6 +81,10 @@ public:
     // --- in-memory sort: "field [ASC|DESC], ..."; a stable sort of the rows, kept over reopening
     QString SortedFields() const { return m_sortedFields; }
     void SetSortedFields(const QString &order);
+    // The text fields a form searches without regard to case (';'-separated): their folded
+    // texts are made when the rows are read, so the first search after an open costs what any
+    // other does. Without this the first search makes them as it scans.
+    void SetSearchedFields(const QString &fieldNames);
 
     // --- notifications to bound controls; nested, held back while disabled
     void DisableControls();
@@ -175,8 +179,12 @@ private:
     struct LocateKey;
     struct TextColumn;
     bool rowMatches(int position, const std::vector<LocateKey> &keys, TLocateOptions options) const;
-    const TextColumn &textColumn(int fieldIndex) const;
+    TextColumn &textColumn(int fieldIndex, bool folded) const;
+    void extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const; // up to storageRow
     void rowsChanged(); // drops what was derived from the rows, then RowsChanged()
+    void rowChanged(int storageRow); // one stored row written anew
+    void orderChanged(); // rows left or came back into the order, none written
+    void prepareSearchedFields();
     const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -189,7 +197,7 @@ private:
     std::vector<int> m_order;       // positions -> storage rows; the visible order
     // The texts of a field searched by Locate, by storage row, one after another in memory:
     // the cells of a row lie a row's width apart and each text elsewhere, so a search over the
-    // cells themselves waits on memory far longer than it compares.
+    // cells themselves waits on memory far longer than it compares. Keyed 2 * field + folded.
     mutable std::map<int, std::unique_ptr<TextColumn>> m_textColumns;
     mutable std::vector<int> m_positionOf;
     mutable bool m_positionsDirty = true;
@@ -207,6 +215,7 @@ private:
     quint64 m_generation = 0; // counts opens and closes: storage rows of an earlier one mean nothing
 
     QString m_sortedFields;
+    QString m_searchedFields;
     int m_disableCount = 0;
     bool m_heldBack = false;
 };

@@ -17,9 +17,13 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <arpa/inet.h>
 
 #include <mysql.h>
+#include <sqlite3.h>
 // The session's TLS handle (certificateNames); these need mysql.h, and HAVE_TLS for its type.
 #define HAVE_TLS 1
 #include <ma_pvio.h>
@@ -305,6 +309,31 @@ void TZConnection::Connect()
     emit connectedChanged(true);
 }
 
+namespace {
+
+constexpr int kSqliteBusyMs = 5000;
+
+// SQLite's own handler sleeps in fixed steps of up to 100 ms, so a desk waiting for another's
+// short booking sleeps far longer than the booking holds the file. These waits start at a
+// tenth of a millisecond and grow to a few, each a random part of its step, so that desks
+// woken together do not meet again; the whole wait still ends after kSqliteBusyMs.
+int sqliteBusyWait(void *, int count)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point started;
+    thread_local std::minstd_rand jitter(std::random_device{}());
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+        started = now;
+    else if (now - started >= std::chrono::milliseconds(kSqliteBusyMs))
+        return 0;
+    const int stepUs = std::min(100 << std::min(count, 5), 4000); // 0.1 ms doubling to 3.2, then 4
+    std::this_thread::sleep_for(std::chrono::microseconds(stepUs / 2 + int(jitter() % unsigned(stepUs))));
+    return 1;
+}
+
+} // namespace
+
 void TZConnection::openSqlite(const QString &path)
 {
     m_dialect = TDialect::SQLite;
@@ -312,7 +341,7 @@ void TZConnection::openSqlite(const QString &path)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     m_place = path;
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
     const bool file = path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
     // SQLite gives its journals the database's mode, so a file made 0600 keeps them private too.
     if (file && !QFileInfo::exists(path))
@@ -325,9 +354,12 @@ void TZConnection::openSqlite(const QString &path)
     if (!registerSqliteExtensions(db))
         throw EDatabaseError(tr("SQLite funkcije ne mogu da se registruju."), {});
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kSqliteBusyMs));
     if (path != QLatin1String(":memory:"))
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // After the pragma, which sets SQLite's own handler; a later busy_timeout pragma puts that back.
+    if (sqlite3 *handle = sqliteHandle(db))
+        sqlite3_busy_handler(handle, sqliteBusyWait, nullptr);
 }
 
 namespace {

@@ -26,6 +26,8 @@
 
 namespace {
 
+const QString kQuickSearchFields = QStringLiteral("firstname;lastname;personalcode");
+
 // A leading "%" is dropped and a later one ends the text, so "%an" and "an%ic" both search "an".
 QString withoutPercent(QString text)
 {
@@ -142,6 +144,8 @@ TReceptionVisitorForm::TReceptionVisitorForm(QWidget *owner)
 void TReceptionVisitorForm::FormCreate()
 {
     FSelected = false;
+    // The quick search's fields, folded as the register is read rather than by the first search.
+    ReceptionDM->ReceptionVisitorZQ->SetSearchedFields(kQuickSearchFields);
     // An open dataset keeps its current row, so a picker opens on the visitor shown last time.
     if (!ReceptionDM->ReceptionVisitorZQ->Active())
         ReceptionDM->ReceptionVisitorZQ->Open();
@@ -180,7 +184,7 @@ void TReceptionVisitorForm::SearchButtonClick()
         const QString code = PersonalCodeE->text();
         if (first.isEmpty() && last.isEmpty() && code.isEmpty())
             return;
-        found = visitors.Locate(QStringLiteral("firstname;lastname;personalcode"),
+        found = visitors.Locate(kQuickSearchFields,
                                 {withoutPercent(first), withoutPercent(last), withoutPercent(code)},
                                 loCaseInsensitive | loPartialKey);
         // Nobody matches: the grid stays on the visitor it showed, so Enter in the picker

@@ -13,6 +13,7 @@
 #include "snapin/ReceptionResourceString.h"
 
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -20,12 +21,14 @@
 
 namespace {
 
-// The write that takes a lock row: inserted when missing, else its counter bumped.
-QString upsert(TDialect dialect, const char *table, const char *keyColumns)
+// The write that takes lock rows: each inserted when missing, else its counter bumped. rows:
+// how many lock rows the one statement writes, in the order of its values, each its key columns.
+QString upsert(TDialect dialect, const char *table, const char *keyColumns, qsizetype rows = 1)
 {
     const QString keys = QLatin1String(keyColumns);
-    const QString places = QStringList(int(keys.count(QLatin1Char(',')) + 1), QStringLiteral("?")).join(QLatin1String(", "));
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES (%3, 1) ").arg(QLatin1String(table), keys, places);
+    const QString row = QStringLiteral("(%1, 1)").arg(QStringList(int(keys.count(QLatin1Char(',')) + 1), QStringLiteral("?")).join(QLatin1String(", ")));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES %3 ")
+                               .arg(QLatin1String(table), keys, QStringList(rows, row).join(QStringLiteral(", ")));
     return dialect == TDialect::MySQL
                ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
                : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(keys);
@@ -162,9 +165,17 @@ struct TChecked {
 bool anyTaken(TZConnection &connection, TChecked &checked, const QList<qint32> &rooms)
 {
     checked.taken.clear();
+    if (rooms.size() == 1) {
+        if (CountRoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, rooms.first()) > 0)
+            checked.taken << rooms.first();
+        return !checked.taken.isEmpty();
+    }
+    // Every room in one statement: a document of many rooms is one round trip, not one a room.
+    const QHash<qint32, int> counts =
+        rooms.isEmpty() ? QHash<qint32, int>()
+                        : CountRoomsConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, rooms);
     for (qint32 room : rooms)
-        if (!checked.taken.contains(room)
-            && CountRoomConflicts(connection, checked.documentKey, checked.type, checked.arrival, checked.departure, room) > 0)
+        if (!checked.taken.contains(room) && counts.value(room) > 0)
             checked.taken << room;
     return !checked.taken.isEmpty();
 }
@@ -276,9 +287,16 @@ void TBooking::LockRooms(const QList<qint32> &roomKeys)
     QList<qint32> keys = roomKeys;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const QString sql = upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid");
-    for (qint32 key : keys)
-        m_connection.exec(sql, {key});
+    // A document's rooms in one statement (a few, for very many), still written in key order.
+    constexpr qsizetype kRoomsAStatement = 200;
+    for (qsizetype from = 0; from < keys.size(); from += kRoomsAStatement) {
+        const QList<qint32> part = keys.mid(from, kRoomsAStatement);
+        QVariantList values;
+        values.reserve(part.size());
+        for (qint32 key : part)
+            values << key;
+        m_connection.exec(upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid", part.size()), values);
+    }
 }
 
 bool IsLockConflict(const EDatabaseError &error)
@@ -363,6 +381,39 @@ int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QStri
     query.Open();
     query.First();
     return query.FieldByName(QStringLiteral("receptiondocumentitemnumber")).AsInteger();
+}
+
+QString RoomsConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType,
+                          const QDateTime &arrival, const QDateTime &departure, const QList<qint32> &roomKeys)
+{
+    if (roomKeys.isEmpty())
+        throw EMError(QStringLiteral("Zauzetost soba: nijedna soba nije data."));
+    // The one room's statement, for a list of rooms and a count per room; the keys are the
+    // module's own integers, written as numbers.
+    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKeys.first());
+    const QString oneRoom = QStringLiteral("rdi.receptionroomid = %1").arg(roomKeys.first());
+    const qsizetype at = sql.indexOf(oneRoom);
+    if (at < 0 || !sql.startsWith(kCountColumns))
+        throw EMError(QStringLiteral("Zauzetost soba: neočekivan oblik upita."));
+    QStringList keys;
+    keys.reserve(roomKeys.size());
+    for (qint32 key : roomKeys)
+        keys << QString::number(key);
+    sql.replace(at, oneRoom.size(), QStringLiteral("rdi.receptionroomid IN (%1)").arg(keys.join(QLatin1Char(','))));
+    sql.replace(0, kCountColumns.size(), QStringLiteral("SELECT rdi.receptionroomid, ") + kCountColumns.mid(qsizetype(qstrlen("SELECT "))));
+    return sql + QStringLiteral(" GROUP BY rdi.receptionroomid");
+}
+
+QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
+                                       const QDateTime &arrival, const QDateTime &departure, const QList<qint32> &roomKeys)
+{
+    QHash<qint32, int> counts;
+    QSqlQuery q = connection.exec(RoomsConflictsSql(connection, documentKey, documentType, arrival, departure, roomKeys));
+    while (q.next())
+        counts.insert(q.value(0).toInt(), q.value(1).toInt());
+    if (q.lastError().isValid())
+        connection.raise(q.lastError(), q.lastQuery());
+    return counts;
 }
 
 QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,

@@ -16,6 +16,7 @@
 #include "MErrors.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,15 @@ int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QStri
 // The statement CountRoomConflicts runs, for plans and comparisons.
 QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
                          const QDateTime &departure, qint32 roomKey);
+
+// The same count for several rooms at once, in one statement grouped by room: each room given
+// with its count, rooms without any row left out.
+QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
+                                       const QDateTime &arrival, const QDateTime &departure, const QList<qint32> &roomKeys);
+
+// The statement CountRoomsConflicts runs: columns receptionroomid and receptiondocumentitemnumber.
+QString RoomsConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType,
+                          const QDateTime &arrival, const QDateTime &departure, const QList<qint32> &roomKeys);
 
 // One room row of another document that the count found.
 struct TRoomConflict {

@@ -16,8 +16,10 @@
 #include "snapin/ReceptionResourceString.h"
 #include "SqlText.h"
 #include "TApplicationEvents.h"
-#include "TClientDataSet.h"
+#include "MErrors.h"
 #include "TField.h"
+#include "FetchRows.h"
+#include "TZConnection.h"
 #include "TZQuery.h"
 
 #include <QHBoxLayout>
@@ -28,6 +30,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,11 +68,6 @@ const QString kScheduleSql = QStringLiteral(
     "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
     "ORDER BY rr.number, rd.arrivaldate");
 
-quint64 cellKey(int col, int row)
-{
-    return (quint64(quint32(col)) << 32) | quint32(row);
-}
-
 QString moment(const QDateTime &value)
 {
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
@@ -85,6 +85,80 @@ QLabel *legendItem(QWidget *parent, const char *name, const QColor &color, const
 }
 
 } // namespace
+
+TScheduleCells::TScheduleCells() : m_fields{{*this, 0}, {*this, 1}, {*this, 2}} {}
+
+int TScheduleCells::Field::AsInteger() const
+{
+    if (m_cells.m_col < 0)
+        return 0;
+    return m_which == 0 ? m_cells.m_col : m_which == 1 ? m_cells.m_row : m_cells.ColorAt(m_cells.m_col, m_cells.m_row);
+}
+
+void TScheduleCells::Reset(int columns, int rows)
+{
+    m_columns = std::max(columns, 0);
+    m_rows = std::max(rows, 0);
+    m_filled = 0;
+    m_col = m_row = -1;
+    const size_t cells = size_t(m_columns) * size_t(m_rows);
+    // assign, not resize: a smaller display gives its memory back
+    std::vector<quint8>(cells, 0).swap(m_colors);
+    std::vector<qint32>(cells, -1).swap(m_stays);
+}
+
+qsizetype TScheduleCells::cellIndex(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= m_columns || row >= m_rows)
+        return -1;
+    return qsizetype(row) * m_columns + col;
+}
+
+bool TScheduleCells::Fill(int col, int row, quint8 color, qint32 stay)
+{
+    const qsizetype i = cellIndex(col, row);
+    if (i < 0 || m_colors[size_t(i)] != 0)
+        return false;
+    m_colors[size_t(i)] = color;
+    m_stays[size_t(i)] = stay;
+    ++m_filled;
+    return true;
+}
+
+int TScheduleCells::ColorAt(int col, int row) const
+{
+    const qsizetype i = cellIndex(col, row);
+    return i < 0 ? 0 : m_colors[size_t(i)];
+}
+
+int TScheduleCells::StayAt(int col, int row) const
+{
+    const qsizetype i = cellIndex(col, row);
+    return i < 0 || m_colors[size_t(i)] == 0 ? -1 : m_stays[size_t(i)];
+}
+
+bool TScheduleCells::Locate(const QString &keyFields, const QVariantList &values)
+{
+    if (keyFields.simplified().remove(QLatin1Char(' ')).compare(QLatin1String("y;x"), Qt::CaseInsensitive) != 0
+        || values.size() != 2)
+        throw EDataSetError(QStringLiteral("Raspored se pretražuje po poljima y;x (%1).").arg(keyFields));
+    bool rowOk = false, colOk = false;
+    const int row = values.at(0).toInt(&rowOk), col = values.at(1).toInt(&colOk);
+    if (!rowOk || !colOk || ColorAt(col, row) == 0)
+        return false;
+    m_col = col;
+    m_row = row;
+    return true;
+}
+
+const TScheduleCells::Field &TScheduleCells::FieldByName(const QString &name) const
+{
+    static const QString names[3] = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("color")};
+    for (int i = 0; i < 3; ++i)
+        if (name.compare(names[i], Qt::CaseInsensitive) == 0)
+            return m_fields[i];
+    throw EDataSetError(QStringLiteral("Polje \"%1\" nije pronađeno.").arg(name));
+}
 
 TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
 {
@@ -196,12 +270,8 @@ TReceptionScheduleForm::TReceptionScheduleForm(QWidget *owner) : QDialog(owner)
     ApplicationEvents = new TApplicationEvents(this);
     ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
 
-    ScheduleCDS = new TClientDataSet(this);
-    ScheduleCDS->setObjectName(QStringLiteral("ScheduleCDS"));
-    m_x = &ScheduleCDS->AddField(QStringLiteral("x"), TFieldKind::Integer);
-    m_y = &ScheduleCDS->AddField(QStringLiteral("y"), TFieldKind::Integer);
-    m_color = &ScheduleCDS->AddField(QStringLiteral("color"), TFieldKind::Integer);
-    ScheduleCDS->CreateDataSet();
+    m_cells = std::make_unique<TScheduleCells>();
+    ScheduleCDS = m_cells.get();
 
     GuardedConnect(ShowButton, &QPushButton::clicked, this, &TReceptionScheduleForm::ShowButtonClick);
     GuardedConnect(FromDateButton, &QPushButton::clicked, this, &TReceptionScheduleForm::FromDateButtonClick);
@@ -304,7 +374,6 @@ void TReceptionScheduleForm::ShowButtonClick()
     }
     ScheduleCDS->EmptyDataSet();
     m_stays.clear();
-    m_cellStay.clear();
     m_roomDescriptions.clear();
     m_roomKeys.clear();
     ScheduleZCSG->SetColCount(2);
@@ -343,65 +412,55 @@ void TReceptionScheduleForm::ShowButtonClick()
     rooms.First();
     fitColumns();
 
-    auto query = std::make_unique<TZQuery>();
-    query->SetConnection(ReceptionDM->ZConnection());
-    query->SetSQL(ScheduleSql(FFromDate, FToDate));
-    query->Open();
-
-    TField &roomField = query->FieldByName(QStringLiteral("ReceptionRoom"));
-    TField &arrivalField = query->FieldByName(QStringLiteral("arrivaldate"));
-    TField &departureField = query->FieldByName(QStringLiteral("departuredate"));
-    TField &typeField = query->FieldByName(QStringLiteral("receptiondocumenttype"));
-    TField &numberOfDocument = query->FieldByName(QStringLiteral("number"));
-    TField &visitorField = query->FieldByName(QStringLiteral("VisitorName"));
-    TField &documentField = query->FieldByName(QStringLiteral("receptiondocumentid"));
+    // Read once, front to back: a row decides its cells and is gone, so a year of a big hotel
+    // is never held as rows.
+    TZConnection &connection = *ReceptionDM->ZConnection();
+    const QString sql = ScheduleSql(FFromDate, FToDate);
+    QSqlQuery query = connection.exec(sql);
+    const QSqlRecord record = query.record();
+    const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
+    const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
+    const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
+    const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
+    const int numberColumn = record.indexOf(QStringLiteral("number"));
+    const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
+    const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
+    const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
 
     // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
     // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
     // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
     const qint64 start = wallClockMs(FFromDate);
     const int columns = 3 * days + 1;
-    std::vector<bool> filled(size_t(columns) * size_t(std::max(roomCount, 0)), false);
-    ScheduleCDS->DisableControls();
-    struct Enable {
-        TClientDataSet *cds;
-        ~Enable() { cds->EnableControls(); }
-    } enable{ScheduleCDS};
-    for (query->First(); !query->Eof(); query->Next()) {
-        const auto found = roomRow.constFind(roomField.AsString());
+    m_cells->Reset(columns, roomCount + 2);
+    while (query.next()) {
+        const auto found = roomRow.constFind(query.value(roomColumn).toString());
         if (found == roomRow.constEnd())
             continue; // an item of a room the rooms dataset does not hold
         const int r = *found;
-        const qint64 arrival = wallClockMs(arrivalField.AsDateTime());
-        const qint64 departure = wallClockMs(departureField.AsDateTime());
-        const int color = typeField.AsString() == QLatin1String("R") ? 1 : 2;
+        const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
+        const qint64 arrival = wallClockMs(arrivalDate);
+        const qint64 departure = wallClockMs(departureDate);
+        const QString type = query.value(typeColumn).toString();
+        const quint8 color = type == QLatin1String("R") ? 1 : 2;
         // Only the days whose midnight can lie inside the stay are tested.
         const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
         const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
-        int stay = -1;
+        const qint32 stay = qint32(m_stays.size());
+        bool filledAny = false;
         for (int h = first; h <= last; ++h) {
             const qint64 t = start + qint64(h) * kDayMs;
             if (!(arrival < t && t < departure))
                 continue;
-            for (int x = 3 * h; x <= 3 * h + 2; ++x) {
-                const size_t cell = size_t(r) * size_t(columns) + size_t(x);
-                if (x == 0 || filled[cell])
-                    continue;
-                filled[cell] = true;
-                ScheduleCDS->Append();
-                m_x->SetValue(x);
-                m_y->SetValue(r + 2);
-                m_color->SetValue(color);
-                ScheduleCDS->Post();
-                if (stay < 0) {
-                    stay = int(m_stays.size());
-                    m_stays.push_back({documentField.AsInteger(), numberOfDocument.AsString(), typeField.AsString(),
-                                       visitorField.AsString(), arrivalField.AsDateTime(), departureField.AsDateTime()});
-                }
-                m_cellStay.insert(cellKey(x, r + 2), stay);
-            }
+            for (int x = std::max(3 * h, 1); x <= 3 * h + 2; ++x)
+                filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
         }
+        if (filledAny)
+            m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
+                               query.value(visitorColumn).toString(), arrivalDate, departureDate});
     }
+    if (query.lastError().isValid())
+        connection.raise(query.lastError(), sql);
     ScheduleZCSG->viewport()->update();
 }
 
@@ -411,10 +470,11 @@ void TReceptionScheduleForm::ScheduleZCSGDrawCell(TZColorStringGrid &sender, int
     Q_UNUSED(state)
     if (row < 2 || col < 1)
         return;
-    if (!ScheduleCDS->Locate(QStringLiteral("y;x"), QVariantList{row, col}))
+    const int color = m_cells->ColorAt(col, row);
+    if (color == 0)
         return;
     TCanvas *canvas = sender.Canvas();
-    canvas->Brush = m_color->AsInteger() == 1 ? clYellow : clRed;
+    canvas->Brush = color == 1 ? clYellow : clRed;
     canvas->FillRect(rect);
 }
 
@@ -426,10 +486,10 @@ QString TReceptionScheduleForm::CellHint(int col, int row) const
         const size_t r = size_t(row - 2);
         return r < m_roomDescriptions.size() ? m_roomDescriptions[r] : QString();
     }
-    const auto it = m_cellStay.constFind(cellKey(col, row));
-    if (it == m_cellStay.constEnd())
+    const int stay = m_cells->StayAt(col, row);
+    if (stay < 0)
         return {};
-    const Stay &s = m_stays[size_t(*it)];
+    const Stay &s = m_stays[size_t(stay)];
     return QStringLiteral("%1 %2\n%3\nDolazak: %4\nOdlazak: %5")
         .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(s.arrival), moment(s.departure));
 }
@@ -486,8 +546,8 @@ void TReceptionScheduleForm::ScheduleZCSGDblClick(int col, int row)
 {
     if (row < 2 || col < 1 || size_t(row - 2) >= m_roomKeys.size())
         return;
-    if (const auto stay = m_cellStay.constFind(cellKey(col, row)); stay != m_cellStay.constEnd())
-        EditDocument(m_stays[size_t(*stay)].id);
+    if (const int stay = m_cells->StayAt(col, row); stay >= 0)
+        EditDocument(m_stays[size_t(stay)].id);
     else
         NewReservation(m_roomKeys[size_t(row - 2)], ScheduleZCSG->Cells(0, row), FFromDate.date().addDays((col - 1) / 3));
     ShowButtonClick(); // what the editor stored

@@ -14,7 +14,9 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -22,9 +24,49 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TApplicationEvents;
-class TClientDataSet;
-class TField;
 class TMessage;
+
+// The schedule's filled cells: per cell a colour (1 a reservation, 2 any other document) and
+// the stay that decided it, in flat arrays of the grid's size, a few bytes a cell. Read as the
+// colour store was, a table of rows x (column), y (row) and color, one row per filled cell:
+// Locate("y;x", {row, col}) makes a cell current and FieldByName reads it.
+class TScheduleCells {
+public:
+    class Field {
+    public:
+        int AsInteger() const;
+
+    private:
+        friend class TScheduleCells;
+        Field(const TScheduleCells &cells, int which) : m_cells(cells), m_which(which) {}
+        const TScheduleCells &m_cells;
+        int m_which; // 0 x, 1 y, 2 color
+    };
+
+    TScheduleCells();
+    // Every cell of a grid of this size empty.
+    void Reset(int columns, int rows);
+    void EmptyDataSet() { Reset(0, 0); }
+    // False when the cell was filled already (the first stay decides) or lies outside.
+    bool Fill(int col, int row, quint8 color, qint32 stay);
+    int ColorAt(int col, int row) const; // 0 for an empty cell
+    int StayAt(int col, int row) const;  // -1 for an empty cell
+    int RecordCount() const { return m_filled; }
+
+    // keyFields "y;x" with values {row, col}; the cell becomes current when it is filled.
+    bool Locate(const QString &keyFields, const QVariantList &values);
+    // x, y or color of the current cell.
+    const Field &FieldByName(const QString &name) const;
+
+private:
+    qsizetype cellIndex(int col, int row) const;
+
+    int m_columns = 0, m_rows = 0, m_filled = 0;
+    std::vector<quint8> m_colors;
+    std::vector<qint32> m_stays;
+    int m_col = -1, m_row = -1;
+    Field m_fields[3];
+};
 
 class TReceptionScheduleForm : public QDialog {
     Q_OBJECT
@@ -47,7 +89,7 @@ public:
     QLabel *LegendAccommodation; // red
     QLabel *LegendHours;         // the three columns of a day
     TApplicationEvents *ApplicationEvents;
-    TClientDataSet *ScheduleCDS; // the colour store: x (column), y (row), color (1 R, 2 other)
+    TScheduleCells *ScheduleCDS; // the colour store: x (column), y (row), color (1 R, 2 other)
 
     void FormCreate();
     void FormClose();
@@ -91,10 +133,9 @@ private:
 
     QDateTime FFromDate;
     QDateTime FToDate;
-    TField *m_x, *m_y, *m_color;
-    // Of the display shown: per room row its description, per filled cell the stay that decided it.
+    // Of the display shown: per room row its description and key; the stays that fill cells.
     std::vector<QString> m_roomDescriptions;
     std::vector<qint32> m_roomKeys;
     std::vector<Stay> m_stays;
-    QHash<quint64, int> m_cellStay;
+    std::unique_ptr<TScheduleCells> m_cells;
 };

@@ -97,7 +97,10 @@ private slots:
     void clientDataSetExactLocateFindsFirstInserted();
     void clientDataSetExactLocateValues_data();
     void clientDataSetExactLocateValues();
+    void locateSeesEveryChangeOfTheRows_data();
     void locateSeesEveryChangeOfTheRows();
+    void caseInsensitiveLocateAnswersAsQtCompares_data();
+    void caseInsensitiveLocateAnswersAsQtCompares();
     void displayTextUsesFormatThenHandler();
 };
 
@@ -600,12 +603,21 @@ void TestDataSet::locateOnSeveralFields()
     QCOMPARE(fx.f("number").AsString(), found.isEmpty() ? QString("201") : found); // a miss does not move
 }
 
-// A search keeps the searched texts aside between calls; a post, an append, a delete, a reopen
-// or a new order must show in the next search.
+// A post, an append, a delete, a reopen or a new order shows in the next search.
+void TestDataSet::locateSeesEveryChangeOfTheRows_data()
+{
+    QTest::addColumn<bool>("declared");
+    QTest::newRow("texts folded by the searches") << false;
+    QTest::newRow("texts folded when read (searched fields declared)") << true;
+}
+
 void TestDataSet::locateSeesEveryChangeOfTheRows()
 {
+    QFETCH(bool, declared);
     OPEN_TEST_DATABASE(db);
     RoomsFixture fx(db.connection());
+    if (declared)
+        fx.rooms.SetSearchedFields("number; description");
     fx.rooms.SetSQL("SELECT * FROM receptionroom ORDER BY number");
     DB_VERIFY(fx.rooms.Open());
     const TLocateOptions prefix = loPartialKey | loCaseInsensitive;
@@ -642,6 +654,57 @@ void TestDataSet::locateSeesEveryChangeOfTheRows()
     fx.rooms.Close();
     DB_VERIFY(fx.rooms.Open());
     QCOMPARE(found("GARD"), QString("102"));
+
+    // A row after the one that search stopped at, changed and saved, is found by its new text,
+    // folded and as stored alike.
+    QVERIFY(fx.rooms.Locate("number", QVariantList{"201"}));
+    fx.rooms.Edit();
+    fx.f("description").SetValue("Garden view");
+    DB_VERIFY(fx.rooms.Post());
+    QCOMPARE(found("garden v"), QString("201"));
+    QVERIFY(fx.rooms.Locate("description", QVariantList{"Garden view"}));
+    QCOMPARE(fx.f("number").AsString(), QString("201"));
+    QVERIFY(!fx.rooms.Locate("description", QVariantList{"garden view"})); // as stored: the case counts
+    QVERIFY(!fx.rooms.Locate("description", QVariantList{"Quiet"}));
+}
+
+// Texts compared letter by letter as the search folds them: the answer is Qt's own
+// case-insensitive comparison, beyond ASCII and across surrogate pairs too.
+void TestDataSet::caseInsensitiveLocateAnswersAsQtCompares_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("wanted");
+    QTest::newRow("ASCII") << "Sea View" << "sEA vIEW";
+    QTest::newRow("ASCII, a letter differs") << "Sea View" << "sea vie_";
+    QTest::newRow("Serbian Latin") << "Đorđe Šobić" << "đORĐE šOBIĆ";
+    QTest::newRow("digraph letters") << "ǅuro" << "ǆuro";
+    QTest::newRow("Greek final sigma") << "ΣΟΦΟΣ" << "σοφος";
+    QTest::newRow("Cyrillic") << "Ђорђе" << "ђорђе";
+    QTest::newRow("Deseret, outside the BMP") << QString::fromUtf8("\xF0\x90\x90\x80\xF0\x90\x90\x81") << QString::fromUtf8("\xF0\x90\x90\xA8\xF0\x90\x90\xA9");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD801)) + "a" << QString(QChar(0xD801)) + "A";
+    QTest::newRow("wanted longer than stored") << "Se" << "sea";
+    QTest::newRow("empty stored") << "" << "a";
+    QTest::newRow("dotted capital I") << "İstanbul" << "istanbul";
+}
+
+void TestDataSet::caseInsensitiveLocateAnswersAsQtCompares()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, wanted);
+    TClientDataSet cds;
+    cds.AddField("name", TFieldKind::String, 40);
+    cds.CreateDataSet();
+    for (const QString &text : {QStringLiteral("zzz"), stored}) {
+        cds.Append();
+        cds.FieldByName("name").SetValue(text);
+        cds.Post();
+    }
+    for (const QString &w : {wanted, wanted.left(2)}) {
+        const bool equal = QString::compare(stored, w, Qt::CaseInsensitive) == 0;
+        const bool prefix = QStringView(stored).startsWith(w, Qt::CaseInsensitive);
+        QCOMPARE(cds.Locate("name", QVariantList{w}, loCaseInsensitive), equal);
+        QCOMPARE(cds.Locate("name", QVariantList{w}, loCaseInsensitive | loPartialKey), prefix);
+    }
 }
 
 void TestDataSet::disabledControlsHoldBackNotifications()

@@ -239,6 +239,19 @@ void TestRoomAvailability::countsAsTheThreeClausesAloneOnRandomBookings()
             QFAIL(qPrintable(QStringLiteral("document %1, %2, %3 to %4, room %5: counted %6, the clauses alone %7")
                                  .arg(doc).arg(type, at, dt).arg(room).arg(found).arg(expected)));
         conflicting += expected > 0;
+        // Apply's one statement for all of a document's rooms (one of them given twice) counts
+        // each room as its own statement does.
+        QHash<qint32, int> grouped;
+        DB_VERIFY(grouped = CountRoomsConflicts(db.connection(), qint32(doc), type, a, d,
+                                                {qint32(rooms[0]), qint32(rooms[1]), qint32(rooms[2]), qint32(rooms[3]), qint32(room)}));
+        for (qint64 r : rooms) {
+            const QString alone = SqlText::format(clausesAlone, {QString::number(doc), QString::number(r), type, at, at, dt, dt, at, dt});
+            int count = -1;
+            DB_VERIFY(count = db->scalar(alone).toInt());
+            if (grouped.value(qint32(r)) != count)
+                QFAIL(qPrintable(QStringLiteral("document %1, %2, %3 to %4, room %5: grouped %6, the clauses alone %7")
+                                     .arg(doc).arg(type, at, dt).arg(r).arg(grouped.value(qint32(r))).arg(count)));
+        }
         const bool fromRoom = RoomConflictsSql(db.connection(), qint32(doc), type, a, d, qint32(room))
                                   .contains(QLatin1String("ix_receptiondocumentitem_room_document"));
         (fromRoom ? startedFromRoom : startedFromPeriod) += 1;
