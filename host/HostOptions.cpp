@@ -47,7 +47,7 @@ THostTlsRows AddTlsRows(QFormLayout *form, QWidget *parent, const HostConfig::TU
 }
 
 THostOptionsForm::THostOptionsForm(const QList<std::shared_ptr<ISnapin>> &snapins, QWidget *parent, IConsole *console)
-    : QDialog(parent), m_console(console), m_storedUrl(HostConfig::ConfiguredUrl())
+    : QDialog(parent), m_console(console), m_storedUrl(HostConfig::JoinTls(HostConfig::SplitTls(HostConfig::ConfiguredUrl())))
 {
     setObjectName(QStringLiteral("HostOptionsForm"));
     setWindowTitle(QStringLiteral("Opcije"));

@@ -203,6 +203,31 @@ private slots:
         QCOMPARE(HostConfig::ConfiguredUrl(), before);
     }
 
+    // OK on a page the manager did not touch passes, whatever order the stored address's
+    // options were written in.
+    void managerKeepsAStoredTlsAddress()
+    {
+        addUser(QStringLiteral("ana"), TUserRole::Manager);
+        qputenv("MORVANE_USER", "ana");
+        qputenv("MORVANE_PASSWORD", kClerkPassword.toUtf8());
+        ErrorCollector errors;
+        THostApplication host(options());
+        QVERIFY(host.Start());
+        const QString stored = QStringLiteral("mysql://recepcija@dbserver:3306/hotel?ssl-ca=/etc/morvane/ca.pem&ssl=verify-full");
+        HostConfig::SetConfiguredUrl(stored);
+        bool closed = false;
+        TDialogSeam::SetModalHook(on<THostOptionsForm>([&](THostOptionsForm &f) {
+            QTest::mouseClick(f.OKButton, Qt::LeftButton);
+            closed = !f.isVisible();
+            if (!closed)
+                f.reject();
+        }));
+        host.Window()->OptionsActionExecute();
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY(closed);
+        QCOMPARE(HostConfig::ConfiguredUrl(), stored);
+    }
+
     // The administrator adds a clerk in "Korisnici", gives her another role, disables her.
     void administratorAddsAClerk()
     {
