@@ -283,11 +283,6 @@ QPageLayout GridPageLayout(const TGridTable &table)
                        QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
 }
 
-int GridTablePageCount(const TGridTable &table, QPrinter &printer)
-{
-    return int(layOut(table, printer).pageStarts.size());
-}
-
 void PrintGridTable(const TGridTable &table, QPrinter &printer)
 {
     const TTableLayout l = layOut(table, printer);
@@ -475,8 +470,12 @@ void TPrintWizardForm::PrintButtonClick()
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setOutputFileName(QDir(ExportFolder()).filePath(fileNameFor(t.title) + QStringLiteral(".pdf")));
     QPrintDialog dialog(&printer, this);
-    if (ShowModal(&dialog) == mrOk)
-        PrintGridTable(t, printer);
+    if (ShowModal(&dialog) != mrOk)
+        return;
+    // A file the clerk picked holds guest data too: private before anything is written.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        CreatePrivateFile(printer.outputFileName());
+    PrintGridTable(t, printer);
 }
 
 QString TPrintWizardForm::targetFile(const QString &suffix)

@@ -35,8 +35,6 @@ struct TGridTable {
 TGridTable GridTable(TDBGrid *grid, const QString &title);
 // The page of every output of the table.
 QPageLayout GridPageLayout(const TGridTable &table);
-// The pages the table takes on the printer's page; PrintGridTable draws that many.
-int GridTablePageCount(const TGridTable &table, QPrinter &printer);
 // Semicolon-separated (a decimal comma stays in its cell), quoted where needed, UTF-8 with a
 // byte order mark so spreadsheet programs read "Šobić" right.
 QByteArray GridTableCsv(const TGridTable &table);
