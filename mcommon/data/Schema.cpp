@@ -125,13 +125,6 @@ void ensureSchema(TZConnection &connection)
                                 ? QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name))
                                 : QStringLiteral("DROP INDEX IF EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(table)));
     }
-    // Before version 6 users had no role and every user could do everything: they stay
-    // administrators, the column's default (recepcioner) is for the users added later.
-    connection.forgetTableInfo();
-    if (!connection.tableInfo(QStringLiteral("user")).hasColumn(QStringLiteral("role"))) {
-        connection.exec(QStringLiteral("ALTER TABLE user ADD COLUMN role INT NOT NULL DEFAULT 0"));
-        connection.exec(QStringLiteral("UPDATE user SET role = 2"));
-    }
     const QVariantList key{QStringLiteral("Schema"), QStringLiteral("Version")};
     const QVariant stored = connection.scalar(QStringLiteral("SELECT value FROM settings WHERE section = ? AND name = ?"), key);
     if (!stored.isValid())
@@ -141,6 +134,16 @@ void ensureSchema(TZConnection &connection)
         // Before version 4 the settings value held 64 KB on MariaDB (TEXT), unlimited on SQLite.
         if (stored.toInt() < 4 && connection.dialect() == TDialect::MySQL)
             connection.exec(QStringLiteral("ALTER TABLE settings MODIFY value LONGTEXT"));
+        // Before version 6 users had no role and every user could do everything: they stay
+        // administrators, the column's default (recepcioner) is for the users added later.
+        // Keyed on the version, which is raised only below: a stop between the two statements
+        // (the ALTER commits at once on MariaDB) leaves the step to run again.
+        if (stored.toInt() < 6) {
+            connection.forgetTableInfo();
+            if (!connection.tableInfo(QStringLiteral("user")).hasColumn(QStringLiteral("role")))
+                connection.exec(QStringLiteral("ALTER TABLE user ADD COLUMN role INT NOT NULL DEFAULT 0"));
+            connection.exec(QStringLiteral("UPDATE user SET role = 2"));
+        }
         // Before version 7 a SQLite file may hold text indexes sorted by an earlier UNICODE_CI
         // (before 5 case only, no accents; before 7 folded text by code point, Đ after Z): a
         // search through them misses rows, a unique key lets a double in. Sorted again by
