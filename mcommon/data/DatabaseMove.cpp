@@ -234,6 +234,11 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
         qCWarning(lcDb).noquote() << "move to" << target.url() << "failed:" << e.message();
         takeBack(target, tables, existed, committed);
         throw EMError(QString::fromUtf8(_CMN_MOVE_FAILED).arg(e.message()));
+    } catch (...) {
+        // Whatever else stops it (the switch-over, memory), the server keeps none of the rows.
+        qCWarning(lcDb).noquote() << "move to" << target.url() << "failed";
+        takeBack(target, tables, existed, committed);
+        throw;
     }
     qCInfo(lcDb).noquote() << "move to" << target.url() << "verified; in all" << clock.elapsed() << "ms";
 }
