@@ -467,12 +467,7 @@ bool DocumentValueValid(TDocumentCheck check, const TDocumentValues &values, TZC
     case TDocumentCheck::Number: {
         if (values.Number.trimmed().isEmpty()) // blanks are no number
             return false;
-        return connection
-                   .scalar(QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = ? AND number = ? "
-                                          "AND receptiondocumentid <> ?"),
-                           {values.Type, values.Number, values.Key})
-                   .toLongLong()
-               == 0;
+        return !ReceptionDocNumTaken(connection, values.Type, values.Number, values.Key);
     }
     case TDocumentCheck::Arrival:
         return dateValid(values.Arrival);

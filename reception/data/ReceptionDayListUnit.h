@@ -83,7 +83,6 @@ inline constexpr char _DAY_EARLY_ARRIVAL_ASK[] =
     "Gost dolazi u %1, a dolazak je predviđen za %2. Upisati sadašnje vreme kao vreme dolaska?";
 inline constexpr char _DAY_EARLY_DEPARTURE_ASK[] =
     "Gost odlazi pre predviđenog odlaska (%1). Upisati sadašnje vreme kao vreme odlaska?";
-inline constexpr char _DAY_CHECKED_IN[] = "Gost je prijavljen: smeštaj %1.";
 inline constexpr char _DAY_DOCUMENT_GONE[] = "Dokument više ne postoji; spisak je osvežen.";
 inline constexpr char _FREE_ROOMS_DATES_ERR[] = "Datum odlaska ne sme biti pre datuma dolaska.";
 inline constexpr char _FREE_ROOMS_NO_DATES_ERR[] = "Upišite datum i vreme dolaska i odlaska (dd.mm.gggg ss:mm).";
