@@ -184,8 +184,8 @@ void TestTls::initTestCase()
     QVERIFY(m_port > 0);
     m_ipv6 = ipv6LoopbackFree(m_port);
     m_server = m_dir.filePath(QStringLiteral("server"));
+    m_started = true; // a start that fails half-way may still leave a server to stop
     QVERIFY(control(QStringLiteral("start"), m_dir.filePath(QStringLiteral("pki")), {QStringLiteral("morvane_tls")}));
-    m_started = true;
 
     // Users come in over the socket, which the server counts as secure.
     m_password = QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("Aa1!");

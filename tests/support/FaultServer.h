@@ -28,9 +28,11 @@ public:
         m_control = qEnvironmentVariable("MORVANE_MARIADB_CONTROL");
         if (m_control.isEmpty())
             return QStringLiteral("MORVANE_MARIADB_CONTROL is not set; scripts/test sets it");
-        if (!m_dir.isValid() || !control(QStringLiteral("start"), {m_database}))
+        if (!m_dir.isValid())
             return QStringLiteral("the private MariaDB server did not start");
-        m_started = true;
+        m_started = true; // a start that fails half-way may still leave a server to stop
+        if (!control(QStringLiteral("start"), {m_database}))
+            return QStringLiteral("the private MariaDB server did not start");
         return {};
     }
     static bool mustFail() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
