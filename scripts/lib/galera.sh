@@ -19,6 +19,8 @@
 # calling user, or as `mysql` when that is root: the joiner's rsync daemon, started as root,
 # writes as nobody. root@localhost has no password.
 
+source "$(dirname "${BASH_SOURCE[0]}")/mariadb.sh" # mariadb_install_db
+
 GALERA_DIR=${GALERA_DIR:-}
 GALERA_NODES=${GALERA_NODES:-3}
 
@@ -165,12 +167,7 @@ galera_start() {
     _galera_write_cnf "$n" || return 1
   done
   _galera_log "Creating a private Galera cluster of $GALERA_NODES nodes in $GALERA_DIR (ports from $base on 127.0.0.1)"
-  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal --skip-test-db \
-      --user="$(_galera_user)" --datadir="$(_galera_node_dir 1)/data" >"$GALERA_DIR/install.log" 2>&1; then
-    echo "error: mariadb-install-db failed:" >&2
-    tail -n 30 "$GALERA_DIR/install.log" >&2 || true
-    return 1
-  fi
+  mariadb_install_db "$(_galera_node_dir 1)/data" "$(_galera_user)" "$GALERA_DIR/install.log" || return 1
   _galera_launch 1 --wsrep-new-cluster || return 1
   for ((n = 2; n <= GALERA_NODES; n++)); do
     _galera_launch "$n" || return 1

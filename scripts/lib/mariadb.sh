@@ -10,9 +10,10 @@
 # no password. mariadb_private_stop shuts it down and removes
 # the folder; it is safe to call more than once, and when nothing was started.
 
-MARIADB_PRIVATE_DIR=""
-MARIADB_PRIVATE_SOCKET=""
-MARIADB_PRIVATE_PID=""
+# Kept when sourced again (galera.sh sources it for mariadb_install_db).
+MARIADB_PRIVATE_DIR=${MARIADB_PRIVATE_DIR:-}
+MARIADB_PRIVATE_SOCKET=${MARIADB_PRIVATE_SOCKET:-}
+MARIADB_PRIVATE_PID=${MARIADB_PRIVATE_PID:-}
 
 _mariadb_log() { echo "==> $*"; }
 
@@ -110,13 +111,30 @@ _mariadb_install() {
     return 0
   fi
   _mariadb_log "Creating a private MariaDB server in $datadir"
-  if ! mariadb-install-db --no-defaults --auth-root-authentication-method=normal \
-      --skip-test-db --user="$(id -un)" --datadir="$datadir" \
-      >"$MARIADB_PRIVATE_DIR/install.log" 2>&1; then
-    echo "error: mariadb-install-db failed:" >&2
-    tail -n 30 "$MARIADB_PRIVATE_DIR/install.log" >&2 || true
-    return 1
-  fi
+  mariadb_install_db "$datadir" "$(id -un)" "$MARIADB_PRIVATE_DIR/install.log"
+}
+
+# mariadb_install_db DATADIR USER LOG  Creates a new server's system tables in DATADIR, owned
+# by USER, the tool's output in LOG. A failed try is shown (the server's own lines, not the
+# tool's advice after them) and made once more on an emptied folder: among the many servers a
+# test run starts at once, a bootstrap has failed once with no cause left behind.
+mariadb_install_db() {
+  local datadir=$1 user=$2 log=$3 try
+  for try in 1 2; do
+    if mariadb-install-db --no-defaults --auth-root-authentication-method=normal --skip-test-db \
+        --user="$user" --datadir="$datadir" >"$log" 2>&1; then
+      ((try == 1)) || _mariadb_log "mariadb-install-db succeeded on its second try"
+      return 0
+    fi
+    echo "error: mariadb-install-db failed (try $try of 2) in $datadir:" >&2
+    sed '/^Installation of system tables failed/,$d' "$log" | tail -n 40 >&2 || true
+    df -h "$datadir" >&2 || true
+    if ((try == 1)); then
+      rm -rf -- "$datadir" && mkdir -p "$datadir" && chown "$user" "$datadir" || return 1
+      sleep 1
+    fi
+  done
+  return 1
 }
 
 # mariadb_private_start DB...  Starts the server and creates each database (utf8mb4).

@@ -18,6 +18,7 @@
 #include "snapin/ReceptionResourceString.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
@@ -445,6 +446,12 @@ int main(int argc, char **argv)
     SetupApplicationLocale();
     RegisterReceptionSchema(); // the cluster's database holds the module's tables
     if (qEnvironmentVariableIsSet(kDeskVariable)) {
+        // A desk's report is its stdout; its log would bury a failure in CI's output.
+        QLoggingCategory::setFilterRules(QStringLiteral("morvane.*.info=false"));
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith(QLatin1String("This plugin does not support")))
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
         const QStringList a = qEnvironmentVariable(kDeskVariable).split(QLatin1Char('\t'));
         try {
             return runDesk(DeskArgs{a.value(0), a.value(1), a.value(2).toInt(), a.value(3).toInt(), a.value(4).toLongLong(), a.value(5).toInt()});
