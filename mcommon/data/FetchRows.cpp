@@ -63,8 +63,55 @@ QVariant sqliteValue(sqlite3_stmt *stmt, int column, TFieldKind kind)
     }
 }
 
-std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &columns,
-                                     QList<QVariant> &values)
+// Straight into the row where the value needs no conversion; else as sqliteValue makes it.
+void putSqlite(TRowStore::Writer &w, sqlite3_stmt *stmt, int column, TFieldKind kind)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        w.null();
+        return;
+    case SQLITE_INTEGER:
+        if (kind == TFieldKind::LargeInt) {
+            w.integer(sqlite3_column_int64(stmt, column));
+            return;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (kind == TFieldKind::Float) {
+            w.real(sqlite3_column_double(stmt, column));
+            return;
+        }
+        break;
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        if (kind == TFieldKind::String) {
+            w.text(text, size);
+            return;
+        }
+        if (kind == TFieldKind::Date) {
+            const QDate day = parseDatabaseDate(text, size);
+            if (day.isValid()) {
+                w.date(day);
+                return;
+            }
+        } else if (kind == TFieldKind::DateTime) {
+            QDate day;
+            QTime time;
+            if (parseDatabaseDateTime(text, size, &day, &time)) {
+                w.dateTime(day, time);
+                return;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    w.variant(sqliteValue(stmt, column, kind));
+}
+
+std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows)
 {
     sqlite3_stmt *stmt = nativeHandle<sqlite3_stmt *>(resultHandle(query), {"sqlite3_stmt*", "sqlite3_stmt *"});
     if (!stmt || !query.isForwardOnly())
@@ -78,8 +125,10 @@ std::optional<QSqlError> fetchSqlite(QSqlQuery &query, const FetchColumns &colum
     const size_t n = columns.source.size();
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
+        TRowStore::Writer w(rows);
         for (size_t i = 0; i < n; ++i)
-            values.emplaceBack(sqliteValue(stmt, columns.source[i], columns.kinds[i]));
+            putSqlite(w, stmt, columns.source[i], columns.kinds[i]);
+        w.finish();
         rc = sqlite3_step(stmt);
     }
     if (rc == SQLITE_DONE)
@@ -199,8 +248,65 @@ QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type,
     return fetchedValue(driverValue(text, size, type), kind);
 }
 
-std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &columns,
-                                    QList<QVariant> &values)
+// Straight into the row where the server's text needs no more than parsing; else as
+// mysqlValue makes it.
+void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, enum_field_types type, TFieldKind kind)
+{
+    if (!text) {
+        w.null();
+        return;
+    }
+    switch (kind) {
+    case TFieldKind::String:
+        if (isTextType(type)) {
+            w.text(text, qsizetype(size));
+            return;
+        }
+        break;
+    case TFieldKind::LargeInt:
+    case TFieldKind::Integer:
+        if (isIntegerType(type)) {
+            qlonglong v = 0;
+            if (parseNumber(text, size, &v)
+                && (kind == TFieldKind::LargeInt || (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))) {
+                w.integer(v);
+                return;
+            }
+        }
+        break;
+    case TFieldKind::Float:
+        if (isRealType(type)) {
+            double v = 0;
+            if (parseNumber(text, size, &v)) {
+                w.real(v);
+                return;
+            }
+        }
+        break;
+    case TFieldKind::DateTime:
+        if (isDateTimeType(type)) {
+            QDate day;
+            QTime time;
+            if (parseDatabaseDateTime(text, qsizetype(size), &day, &time)) {
+                w.dateTime(day, time);
+                return;
+            }
+        }
+        break;
+    case TFieldKind::Date:
+        if (isDateTimeType(type)) {
+            const QDate day = parseDatabaseDate(text, qsizetype(size));
+            if (day.isValid()) {
+                w.date(day);
+                return;
+            }
+        }
+        break;
+    }
+    w.variant(mysqlValue(text, size, type, kind));
+}
+
+std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows)
 {
     MYSQL_RES *result = nativeHandle<MYSQL_RES *>(resultHandle(query), {"MYSQL_RES*", "st_mysql_res*"});
     // Only a stored text-protocol result holds the rows: a prepared statement's handle is its
@@ -211,18 +317,7 @@ std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &column
     for (int column : columns.source)
         if (column < 0 || unsigned(column) >= fieldCount)
             return std::nullopt;
-    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
-    const size_t n = columns.source.size();
-    std::vector<enum_field_types> types(n);
-    for (size_t i = 0; i < n; ++i)
-        types[i] = fields[columns.source[i]].type;
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long *lengths = mysql_fetch_lengths(result);
-        for (size_t i = 0; i < n; ++i) {
-            const int column = columns.source[i];
-            values.emplaceBack(row[column] ? mysqlValue(row[column], lengths[column], types[i], columns.kinds[i]) : QVariant());
-        }
-    }
+    fetchMysqlRows(result, columns, rows);
     return QSqlError();
 }
 
@@ -266,21 +361,69 @@ QVariant fetchedValue(QVariant &&v, TFieldKind kind)
     return std::move(v);
 }
 
-QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values)
+QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows)
 {
     const size_t n = columns.source.size();
     while (query.next()) {
+        TRowStore::Writer w(rows);
         for (size_t i = 0; i < n; ++i)
-            values.emplaceBack(fetchedValue(query.value(columns.source[i]), columns.kinds[i]));
+            w.variant(fetchedValue(query.value(columns.source[i]), columns.kinds[i]));
+        w.finish();
     }
     return query.lastError();
 }
 
-QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values)
+QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows)
 {
-    if (std::optional<QSqlError> done = fetchSqlite(query, columns, values))
+    if (std::optional<QSqlError> done = fetchSqlite(query, columns, rows))
         return *done;
-    if (std::optional<QSqlError> done = fetchMysql(query, columns, values))
+    if (std::optional<QSqlError> done = fetchMysql(query, columns, rows))
         return *done;
-    return fetchRowsGeneric(query, columns, values);
+    return fetchRowsGeneric(query, columns, rows);
+}
+
+void fetchMysqlRows(st_mysql_res *result, const FetchColumns &columns, TRowStore &rows)
+{
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    const size_t n = columns.source.size();
+    std::vector<enum_field_types> types(n);
+    for (size_t i = 0; i < n; ++i)
+        types[i] = fields[columns.source[i]].type;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        TRowStore::Writer w(rows);
+        for (size_t i = 0; i < n; ++i) {
+            const int column = columns.source[i];
+            putMysql(w, row[column], lengths[column], types[i], columns.kinds[i]);
+        }
+        w.finish();
+    }
+}
+
+TFieldKind mysqlFieldKind(const st_mysql_field &field)
+{
+    // as Qt's driver types the column, then as a dataset makes a field of that type
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return TFieldKind::Integer;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT:
+        return TFieldKind::LargeInt;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return TFieldKind::Float;
+    case MYSQL_TYPE_DATE:
+        return TFieldKind::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return TFieldKind::DateTime;
+    default:
+        return TFieldKind::String;
+    }
 }

@@ -5,6 +5,7 @@
 // from the server's bytes). Any other result goes through QSqlQuery::value(). Both ways give the
 // same values.
 
+#include "RowStore.h"
 #include "TField.h"
 
 #include <QSqlError>
@@ -13,19 +14,27 @@
 #include <vector>
 
 class QSqlQuery;
+struct st_mysql_res;
+struct st_mysql_field;
 
 struct FetchColumns {
     std::vector<int> source;       // per field: its column in the result
     std::vector<TFieldKind> kinds; // per field: the kind its value is converted to
 };
 
-// Reads every row of an executed forward-only select, appending one value per field and row to
-// values. Returns the database's error when reading failed part-way.
-QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values);
+// Reads every row of an executed forward-only select into rows, a value a field. Returns the
+// database's error when reading failed part-way.
+QSqlError fetchRows(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows);
 
 // The same through QSqlQuery::value() alone, whatever the driver: the reference the fast readers
 // must agree with.
-QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, QList<QVariant> &values);
+QSqlError fetchRowsGeneric(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows);
+
+// Every row of a MariaDB text-protocol result, stored or read as the server sends it; the
+// caller asks the connection whether reading stopped on an error.
+void fetchMysqlRows(st_mysql_res *result, const FetchColumns &columns, TRowStore &rows);
+// The kind of the field an open makes for a MariaDB column, as it makes it from Qt's record.
+TFieldKind mysqlFieldKind(const st_mysql_field &field);
 
 // Conversion of one value as Qt's driver returned it to a field's kind.
 QVariant fetchedValue(QVariant &&value, TFieldKind kind);

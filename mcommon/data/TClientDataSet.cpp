@@ -15,11 +15,11 @@ void TClientDataSet::EmptyDataSet()
     EnableControls();
 }
 
-QString TClientDataSet::keyOf(const std::vector<int> &fields, const QVariant *values) const
+QString TClientDataSet::keyOf(const std::vector<int> &fields, int storageRow) const
 {
     QString key;
     for (int f : fields) {
-        const QVariant &v = values[f];
+        const QVariant v = storedValue(storageRow, f);
         key += v.isNull() ? QStringLiteral("\x01") : v.toString();
         key += QChar(0x1F);
     }
@@ -66,12 +66,12 @@ TClientDataSet::Index &TClientDataSet::indexFor(const QString &keyFields)
     for (int p = 0; p < RecordCount(); ++p) {
         const int row = storageRowAt(p);
         if (index.packed) {
-            const QVariant *values = storedRow(row);
             qint32 ints[2] = {};
             bool nulls = false;
             for (size_t i = 0; i < index.fields.size(); ++i) {
-                nulls = nulls || values[index.fields[i]].isNull();
-                ints[i] = values[index.fields[i]].toInt();
+                const QVariant v = storedValue(row, index.fields[i]);
+                nulls = nulls || v.isNull();
+                ints[i] = v.toInt();
             }
             if (nulls)
                 continue; // a locate for a null walks the rows instead
@@ -81,7 +81,7 @@ TClientDataSet::Index &TClientDataSet::indexFor(const QString &keyFields)
                 index.firstRowPacked.insert(key, row);
             continue;
         }
-        const QString key = keyOf(index.fields, storedRow(row));
+        const QString key = keyOf(index.fields, row);
         auto found = index.firstRow.find(key);
         if (found == index.firstRow.end() || *found > row)
             index.firstRow.insert(key, row);

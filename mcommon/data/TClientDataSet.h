@@ -32,7 +32,7 @@ private:
         QHash<QString, int> firstRow; // key -> storage row
     };
     static quint64 packedKey(const qint32 *values, size_t count);
-    QString keyOf(const std::vector<int> &fields, const QVariant *values) const;
+    QString keyOf(const std::vector<int> &fields, int storageRow) const;
     QString keyOfWanted(const std::vector<int> &fields, const QVariantList &values, bool *ok) const;
     Index &indexFor(const QString &keyFields);
 

@@ -140,22 +140,21 @@ void TDataSet::Open()
         return;
     if (BeforeOpen)
         BeforeOpen(*this);
-    m_values.clear();
     m_order.clear();
-    m_storageRows = 0;
+    m_store.setKinds(fieldKinds());
     m_positionsDirty = true;
     ++m_generation;
     try {
         InternalOpen();
     } catch (...) {
-        m_values.clear();
+        m_store.clear();
         m_order.clear();
-        m_storageRows = 0;
         dropAutoFields();
         throw;
     }
-    m_storageRows = stride() > 0 ? int(m_values.size() / qsizetype(stride())) : 0;
-    m_order.resize(size_t(m_storageRows));
+    if (m_store.fields() != FieldCount())
+        m_store.setKinds(fieldKinds()); // fields made by the open, no rows read
+    m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);
     m_state = TDataSetState::Browse;
     m_cursor = m_order.empty() ? -1 : 0;
@@ -191,9 +190,8 @@ void TDataSet::Close()
     m_modified = false;
     ++m_generation;
     InternalClose();
-    m_values.clear(); // keeps its capacity: a closed query is mostly reopened with as many rows
+    m_store.clear(); // keeps its blocks: a closed query is mostly reopened with as many rows
     m_order.clear();
-    m_storageRows = 0;
     m_positionsDirty = true;
     m_state = TDataSetState::Inactive;
     m_cursor = -1;
@@ -211,10 +209,27 @@ void TDataSet::Close()
         AfterClose(*this);
 }
 
-QList<QVariant> &TDataSet::beginLoad(int expectedRows)
+TRowStore &TDataSet::beginLoad(int expectedRows)
 {
-    m_values.reserve(qsizetype(std::max(expectedRows, 0)) * qsizetype(stride()));
-    return m_values;
+    m_store.setKinds(fieldKinds());
+    m_store.reserve(expectedRows);
+    return m_store;
+}
+
+std::vector<TFieldKind> TDataSet::fieldKinds() const
+{
+    std::vector<TFieldKind> kinds;
+    kinds.reserve(m_fields.size());
+    for (const auto &f : m_fields)
+        kinds.push_back(f->Kind());
+    return kinds;
+}
+
+std::vector<QVariant> TDataSet::storedRow(int storageRow) const
+{
+    std::vector<QVariant> values(stride());
+    m_store.read(storageRow, values.data());
+    return values;
 }
 
 // ---------------------------------------------------------------- cursor
@@ -320,7 +335,7 @@ void TDataSet::SetRecNo(int recNo)
 int TDataSet::positionOfStorageRow(int storageRow) const
 {
     if (m_positionsDirty) {
-        m_positionOf.assign(size_t(m_storageRows), -1);
+        m_positionOf.assign(size_t(m_store.rows()), -1);
         for (size_t p = 0; p < m_order.size(); ++p)
             m_positionOf[size_t(m_order[p])] = int(p);
         m_positionsDirty = false;
@@ -402,18 +417,44 @@ struct TDataSet::TextColumn {
             chars.insert(chars.end(), have.utf16(), have.utf16() + have.size());
         count = qint32(chars.size() - from);
     }
-    void append(const QVariant &v)
+    // Straight from the stored UTF-8 when it is ASCII (most names are), else through QString.
+    void put(const TRowStore &store, int row, int field, quint32 &from, qint32 &count)
+    {
+        QByteArrayView utf8;
+        if (store.utf8(row, field, &utf8)) {
+            from = quint32(chars.size());
+            const size_t at = chars.size();
+            chars.resize(at + size_t(utf8.size()));
+            char16_t *out = chars.data() + at;
+            bool ascii = true;
+            for (char c : utf8) {
+                const auto u = static_cast<unsigned char>(c);
+                if (u >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+                *out++ = folded && u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : char16_t(u);
+            }
+            if (ascii) {
+                count = qint32(utf8.size());
+                return;
+            }
+            chars.resize(at);
+        }
+        put(store.value(row, field), from, count);
+    }
+    void append(const TRowStore &store, int row, int field)
     {
         quint32 from = 0;
         qint32 count = 0;
-        put(v, from, count);
+        put(store, row, field, from, count);
         start.push_back(from);
         length.push_back(count);
     }
-    void replace(int storageRow, const QVariant &v)
+    void replace(int storageRow, const TRowStore &store, int field)
     {
         unused += size_t(std::max<qint32>(length[size_t(storageRow)], 0));
-        put(v, start[size_t(storageRow)], length[size_t(storageRow)]);
+        put(store, storageRow, field, start[size_t(storageRow)], length[size_t(storageRow)]);
     }
     // The 32-bit offsets and replaced texts stay bounded: past them the column is read anew.
     bool worn() const { return chars.size() > 0x7fffffffu || (unused > 4096 && unused > chars.size() / 2); }
@@ -431,9 +472,8 @@ TDataSet::TextColumn &TDataSet::textColumn(int fieldIndex, bool folded) const
 
 void TDataSet::extendTextColumn(TextColumn &column, int fieldIndex, int storageRow) const
 {
-    const size_t w = stride();
     for (int row = column.rows(); row <= storageRow; ++row)
-        column.append(m_values.constData()[size_t(row) * w + size_t(fieldIndex)]);
+        column.append(m_store, row, fieldIndex);
 }
 
 void TDataSet::SetSearchedFields(const QString &fieldNames)
@@ -447,7 +487,7 @@ void TDataSet::prepareSearchedFields()
 {
     for (const QString &name : m_searchedFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (const TField *f = FindField(name.trimmed()); f && f->Kind() == TFieldKind::String)
-            extendTextColumn(textColumn(f->Index(), true), f->Index(), m_storageRows - 1);
+            extendTextColumn(textColumn(f->Index(), true), f->Index(), m_store.rows() - 1);
 }
 
 void TDataSet::rowsChanged()
@@ -461,7 +501,7 @@ void TDataSet::rowChanged(int storageRow)
     for (auto it = m_textColumns.begin(); it != m_textColumns.end();) {
         TextColumn &column = *it->second;
         if (storageRow < column.rows())
-            column.replace(storageRow, m_values.constData()[size_t(storageRow) * stride() + size_t(it->first / 2)]);
+            column.replace(storageRow, m_store, it->first / 2);
         it = column.worn() ? m_textColumns.erase(it) : std::next(it);
     }
     RowsChanged();
@@ -557,7 +597,6 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
     QStringView wanted;
     if (lead)
         wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
-    const size_t w = stride();
     for (int p = 0; p < int(m_order.size()); ++p) {
         if (lead) {
             TextColumn &column = *lead->column;
@@ -566,7 +605,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
                 // Not read yet: its text is added as it is compared.
                 const size_t first = size_t(column.rows());
                 if (size_t(row) == first)
-                    column.append(m_values.constData()[first * w + size_t(lead->index)]);
+                    column.append(m_store, int(first), lead->index);
                 else
                     extendTextColumn(column, lead->index, row);
             }
@@ -601,11 +640,11 @@ QVariant TDataSet::rowValue(int position, int fieldIndex) const
     return valueAt(position, fieldIndex);
 }
 
-const QVariant &TDataSet::valueAt(int position, int fieldIndex) const
+QVariant TDataSet::valueAt(int position, int fieldIndex) const
 {
     if (position == m_cursor && Editing())
         return m_buffer[size_t(fieldIndex)];
-    return m_values.constData()[size_t(m_order[size_t(position)]) * stride() + size_t(fieldIndex)];
+    return m_store.value(m_order[size_t(position)], fieldIndex);
 }
 
 void TDataSet::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -654,8 +693,7 @@ void TDataSet::Edit()
     if (BeforeEdit)
         BeforeEdit(*this);
     m_editStorageRow = m_order[size_t(m_cursor)];
-    const QVariant *stored = storedRow(m_editStorageRow);
-    m_buffer.assign(stored, stored + stride());
+    m_buffer = storedRow(m_editStorageRow);
     m_fieldModified.assign(stride(), false);
     m_modified = false;
     setState(TDataSetState::Edit);
@@ -685,8 +723,7 @@ void TDataSet::beginInsert(int position)
     m_buffer.assign(stride(), QVariant());
     m_fieldModified.assign(stride(), false);
     InternalInitRecord(m_buffer);
-    m_values.resize(m_values.size() + qsizetype(stride()));
-    m_editStorageRow = m_storageRows++;
+    m_editStorageRow = m_store.appendNull();
     m_order.insert(m_order.begin() + position, m_editStorageRow);
     m_positionsDirty = true;
     m_cursor = position;
@@ -742,17 +779,16 @@ void TDataSet::Post()
     // later, gives it back like this, with no key read back.
     Unposted before{m_state, m_buffer, m_fieldModified, m_modified, m_editStorageRow, {}, m_generation};
     if (!inserting) {
-        const QVariant *stored = storedRow(m_editStorageRow);
-        before.stored.assign(stored, stored + stride());
+        before.stored = storedRow(m_editStorageRow);
     }
     try {
-        InternalPost(inserting, m_buffer, m_fieldModified, inserting ? nullptr : storedRow(m_editStorageRow));
+        InternalPost(inserting, m_buffer, m_fieldModified, inserting ? nullptr : before.stored.data());
     } catch (...) {
         m_buffer = before.buffer;
         emitRecordChanged(nullptr);
         throw;
     }
-    std::copy(m_buffer.begin(), m_buffer.end(), m_values.begin() + qsizetype(size_t(m_editStorageRow) * stride()));
+    m_store.replace(m_editStorageRow, m_buffer.data());
     m_buffer.clear();
     m_fieldModified.clear();
     m_modified = false;
@@ -792,7 +828,7 @@ void TDataSet::restoreUnposted(const Unposted &before)
     if (position < 0)
         return; // deleted since, by the same unit of work: its own undo came first
     if (before.state == TDataSetState::Edit)
-        std::copy(before.stored.begin(), before.stored.end(), m_values.begin() + qsizetype(size_t(before.storageRow) * stride()));
+        m_store.replace(before.storageRow, before.stored.data());
     m_buffer = before.buffer;
     m_fieldModified = before.fieldModified;
     m_modified = before.modified;
@@ -854,7 +890,7 @@ void TDataSet::Delete()
         Cancel();
     if (BeforeDelete)
         BeforeDelete(*this);
-    InternalDelete(storedRow(m_order[size_t(m_cursor)]));
+    InternalDelete(storedRow(m_order[size_t(m_cursor)]).data());
     const int position = m_cursor;
     const int storageRow = m_order[size_t(position)];
     removePosition(position);
@@ -898,6 +934,8 @@ void TDataSet::applySort()
         TFieldKind kind;
         bool descending;
         std::vector<QCollatorSortKey> text; // a text key's collation keys, by storage row
+        std::vector<bool> null;             // a text key's NULLs, by storage row
+        std::vector<QVariant> values;       // any other key's values, by storage row
     };
     std::vector<Key> keys;
     for (const QString &part : m_sortedFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -906,12 +944,10 @@ void TDataSet::applySort()
         const QString dir = words.value(1).toUpper();
         if (words.size() > 2 || (!dir.isEmpty() && dir != QLatin1String("ASC") && dir != QLatin1String("DESC")))
             throw EDataSetError(tr("Neispravan redosled sortiranja: \"%1\".").arg(part.trimmed()));
-        keys.push_back({f.Index(), f.Kind(), dir == QLatin1String("DESC"), {}});
+        keys.push_back({f.Index(), f.Kind(), dir == QLatin1String("DESC"), {}, {}, {}});
     }
     const int current = m_cursor >= 0 ? m_order[size_t(m_cursor)] : -1;
-    const size_t w = stride();
-    const QVariant *rows = m_values.constData();
-    const size_t storedRows = w > 0 ? size_t(m_values.size()) / w : 0;
+    const int storedRows = m_store.rows();
     // Text as the clerk reads it: the locale's letter order (Serbian: č, ć, đ, š, ž in their
     // places), case aside, and numbers within texts by their value. Each text is turned into
     // its collation key once, not at every comparison.
@@ -919,22 +955,32 @@ void TDataSet::applySort()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     for (Key &k : keys) {
-        if (k.kind != TFieldKind::String)
+        if (k.kind != TFieldKind::String) {
+            k.values.reserve(size_t(storedRows));
+            for (int r = 0; r < storedRows; ++r)
+                k.values.push_back(m_store.value(r, k.index));
             continue;
-        k.text.reserve(storedRows);
-        for (size_t r = 0; r < storedRows; ++r)
-            k.text.push_back(collator.sortKey(rows[r * w + size_t(k.index)].toString()));
+        }
+        k.text.reserve(size_t(storedRows));
+        k.null.reserve(size_t(storedRows));
+        for (int r = 0; r < storedRows; ++r) {
+            const QVariant v = m_store.value(r, k.index);
+            k.null.push_back(v.isNull());
+            k.text.push_back(collator.sortKey(v.toString()));
+        }
     }
     if (keys.empty()) {
         std::sort(m_order.begin(), m_order.end());
     } else {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (const Key &k : keys) {
-                const QVariant &x = rows[size_t(a) * w + size_t(k.index)];
-                const QVariant &y = rows[size_t(b) * w + size_t(k.index)];
-                const int c = k.text.empty() || x.isNull() || y.isNull()
-                    ? compareValues(x, y, k.kind)
-                    : k.text[size_t(a)].compare(k.text[size_t(b)]);
+                int c;
+                if (k.text.empty()) {
+                    c = compareValues(k.values[size_t(a)], k.values[size_t(b)], k.kind);
+                } else {
+                    const bool x = k.null[size_t(a)], y = k.null[size_t(b)];
+                    c = x || y ? (x == y ? 0 : (x ? -1 : 1)) : k.text[size_t(a)].compare(k.text[size_t(b)]);
+                }
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;
             }

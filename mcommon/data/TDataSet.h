@@ -3,6 +3,7 @@
 // the browse/edit/insert states, events, locate, an in-memory sort and held-back notifications.
 // Subclasses say where rows come from and where posted rows go (TZQuery, TClientDataSet).
 
+#include "RowStore.h"
 #include "TField.h"
 
 #include <QObject>
@@ -125,9 +126,9 @@ signals:
     void rowRemoved(int position);
 
 protected:
-    // Rows come in while InternalOpen runs: FieldCount() values a row, converted by the caller,
-    // appended to the list this returns.
-    QList<QVariant> &beginLoad(int expectedRows);
+    // Rows come in while InternalOpen runs, once the fields stand: a value a field, converted by
+    // the caller, written to the store this returns.
+    TRowStore &beginLoad(int expectedRows);
     void dropAutoFields();
     void markAutoFields() { m_autoFields = true; }
     bool hasDeclaredFields() const { return !m_fields.empty() && !m_autoFields; }
@@ -150,13 +151,16 @@ protected:
     virtual void RowsChanged() {}
 
     int storageRowAt(int position) const { return m_order.at(size_t(position)); }
-    const QVariant *storedRow(int storageRow) const { return m_values.constData() + size_t(storageRow) * stride(); }
+    QVariant storedValue(int storageRow, int fieldIndex) const { return m_store.value(storageRow, fieldIndex); }
+    bool storedNull(int storageRow, int fieldIndex) const { return m_store.isNull(storageRow, fieldIndex); }
+    std::vector<QVariant> storedRow(int storageRow) const;
     int positionOfStorageRow(int storageRow) const;
     void moveToPosition(int position); // no browse-mode check; emits the scroll
 
 private:
     friend class TField;
     size_t stride() const { return m_fields.size(); }
+    std::vector<TFieldKind> fieldKinds() const;
     QVariant currentValue(int fieldIndex) const;
     void setCurrentValue(int fieldIndex, const QVariant &value);
     void requireActive() const;
@@ -185,15 +189,13 @@ private:
     void rowChanged(int storageRow); // one stored row written anew
     void orderChanged(); // rows left or came back into the order, none written
     void prepareSearchedFields();
-    const QVariant &valueAt(int position, int fieldIndex) const; // position must be valid
+    QVariant valueAt(int position, int fieldIndex) const; // position must be valid
 
     std::vector<std::unique_ptr<TField>> m_fields;
     bool m_autoFields = false;
 
-    // Storage rows, FieldCount() values each, in insertion order. A QList, because it grows by
-    // realloc: QVariant is relocatable, so a large result is never copied value by value.
-    QList<QVariant> m_values;
-    int m_storageRows = 0;
+    // Storage rows, FieldCount() values each, in insertion order; never removed while open.
+    TRowStore m_store;
     std::vector<int> m_order;       // positions -> storage rows; the visible order
     // The texts of a field searched by Locate, by storage row, one after another in memory:
     // the cells of a row lie a row's width apart and each text elsewhere, so a search over the

@@ -32,18 +32,21 @@ int digits(const Ch *p, int n, bool *ok)
 // 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand, because
 // every date cell of a large result passes through here. Ch is a UTF-16 unit or a byte.
 template <typename Ch>
-QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
+bool parseDateTimeParts(const Ch *p, qsizetype n, QDate *day, QTime *timeOfDay)
 {
     if (n < 10 || p[4] != Ch('-') || p[7] != Ch('-'))
-        return {};
+        return false;
     bool ok = true;
     const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
     if (!ok || !date.isValid())
-        return {};
-    if (n == 10)
-        return wallClock(date, QTime(0, 0));
+        return false;
+    if (n == 10) {
+        *day = date;
+        *timeOfDay = QTime(0, 0);
+        return true;
+    }
     if (n < 19 || (p[10] != Ch(' ') && p[10] != Ch('T')) || p[13] != Ch(':') || p[16] != Ch(':'))
-        return {};
+        return false;
     int ms = 0;
     if (n > 19 && p[19] == Ch('.')) {
         const int fraction = int(std::min<qsizetype>(3, n - 20));
@@ -53,8 +56,18 @@ QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
     }
     const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
     if (!ok || !time.isValid())
-        return {};
-    return wallClock(date, time);
+        return false;
+    *day = date;
+    *timeOfDay = time;
+    return true;
+}
+
+template <typename Ch>
+QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
+{
+    QDate day;
+    QTime time;
+    return parseDateTimeParts(p, n, &day, &time) ? wallClock(day, time) : QDateTime();
 }
 
 // Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
@@ -190,6 +203,11 @@ QDate parseDatabaseDate(const QString &text)
 QDate parseDatabaseDate(const char *utf8, qsizetype size)
 {
     return parseDateChars(utf8, size);
+}
+
+bool parseDatabaseDateTime(const char *utf8, qsizetype size, QDate *day, QTime *time)
+{
+    return parseDateTimeParts(utf8, size, day, time);
 }
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldKind kind, int size)

@@ -87,6 +87,8 @@ QDateTime parseDatabaseDateTime(const QString &text);
 QDate parseDatabaseDate(const QString &text);
 QDateTime parseDatabaseDateTime(const char *utf8, qsizetype size);
 QDate parseDatabaseDate(const char *utf8, qsizetype size);
+// The day and time of day alone, without the local date-time (its zone lookup); false for no value.
+bool parseDatabaseDateTime(const char *utf8, qsizetype size, QDate *day, QTime *time);
 // Date-times are wall-clock values: these keep the digits of one that falls into a daylight-saving
 // gap of the desk's zone, where a local QDateTime is invalid.
 QDateTime wallClock(const QDate &date, const QTime &time);

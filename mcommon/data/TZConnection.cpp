@@ -14,7 +14,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QUrlQuery>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -693,6 +695,50 @@ void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVarian
         raise(query.lastError(), sql);
     }
     raise(error, sql);
+}
+
+bool TZConnection::selectUnbuffered(const QString &sql, const std::function<void(st_mysql_res *)> &read)
+{
+    requireOpen();
+    if (m_unitAborted && m_transactionDepth > 0)
+        throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Busy), sql, QStringLiteral("the transaction was rolled back by the server"),
+                             EDatabaseError::Kind::Busy);
+    const auto handle = [this] {
+        MYSQL *mysql = nativeHandle<MYSQL *>(database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+        if (!mysql)
+            throw EDatabaseError(tr("Veza sa bazom nije otvorena."), {});
+        return mysql;
+    };
+    const auto failure = [](MYSQL *mysql, const char *what) {
+        return QSqlError(QCoreApplication::translate("QMYSQLResult", what), QString::fromUtf8(mysql_error(mysql)),
+                         QSqlError::StatementError, QString::number(mysql_errno(mysql)));
+    };
+    const QByteArray text = sql.toUtf8();
+    ++m_statements;
+    MYSQL *mysql = handle();
+    if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0) {
+        const QSqlError error = failure(mysql, "Unable to execute query");
+        // as execQuery: a request that never reached a restarted server goes once more
+        if (m_transactionDepth > 0 || mysql_errno(mysql) != 2006)
+            raise(error, sql);
+        markLost();
+        Connect();
+        mysql = handle();
+        if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0)
+            raise(failure(mysql, "Unable to execute query"), sql);
+    }
+    MYSQL_RES *result = mysql_use_result(mysql);
+    if (!result) {
+        if (mysql_errno(mysql) != 0)
+            raise(failure(mysql, "Unable to store result"), sql);
+        return false; // no rows: an UPDATE and the like
+    }
+    // Freeing reads and drops whatever rows are left, so the session is ready for the next one.
+    const auto free = qScopeGuard([result] { mysql_free_result(result); });
+    read(result);
+    if (mysql_errno(mysql) != 0)
+        raise(failure(mysql, "Unable to fetch data"), sql);
+    return true;
 }
 
 QSqlQuery TZConnection::exec(const QString &sql, const QVariantList &values)

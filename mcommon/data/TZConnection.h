@@ -17,6 +17,7 @@
 #include <vector>
 
 class EDatabaseError;
+struct st_mysql_res;
 
 enum class TDialect { MySQL, SQLite };
 
@@ -99,6 +100,12 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     // Prepares and runs a query object that the caller already holds; throws EDatabaseError.
     void execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+    // MariaDB: runs a statement without bound values on the client's own handle and gives read
+    // its result unbuffered, the rows read as the server sends them (a large list is never held
+    // twice, once by the client library and once by the dataset). False, with read not called,
+    // when the statement returns no rows. Throws EDatabaseError, a failure part-way included.
+    bool selectUnbuffered(const QString &sql, const std::function<void(st_mysql_res *result)> &read);
 
     // Throws the EDatabaseError for a failure of a query this connection ran.
     [[noreturn]] void raise(const QSqlError &error, const QString &statement);

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <mysql.h>
+
 namespace {
 
 TFieldKind kindOf(const QSqlField &f)
@@ -115,6 +117,40 @@ int TZQuery::ExecSQL()
 void TZQuery::InternalOpen()
 {
     TZConnection &conn = connection();
+    if (conn.dialect() == TDialect::MySQL && m_parsed.order.isEmpty()) {
+        // Qt's driver keeps a whole result in the client library before the first row, and
+        // hands each value over as a QVariant: a large list is read here as it arrives.
+        const bool rows = conn.selectUnbuffered(m_parsed.positional, [this](st_mysql_res *result) {
+            const unsigned count = mysql_num_fields(result);
+            const MYSQL_FIELD *columns = mysql_fetch_fields(result);
+            if (!hasDeclaredFields()) {
+                dropAutoFields();
+                for (unsigned i = 0; i < count; ++i) {
+                    const QString name = QString::fromUtf8(columns[i].name);
+                    if (FindField(name))
+                        continue; // rd.* next to a column of the same name: the first one wins
+                    const int length = int(columns[i].length); // as Qt's record gives it
+                    AddField(name, mysqlFieldKind(columns[i]), length > 0 ? length : 0);
+                }
+                markAutoFields();
+            }
+            FetchColumns fetch;
+            for (int i = 0; i < FieldCount(); ++i) {
+                int column = -1;
+                for (unsigned c = 0; c < count && column < 0; ++c)
+                    if (Field(i).FieldName().compare(QString::fromUtf8(columns[c].name), Qt::CaseInsensitive) == 0)
+                        column = int(c);
+                if (column < 0)
+                    throw EDataSetError(tr("Upit \"%1\" ne vraća kolonu polja \"%2\".").arg(objectName(), Field(i).FieldName()));
+                fetch.source.push_back(column);
+                fetch.kinds.push_back(Field(i).Kind());
+            }
+            fetchMysqlRows(result, fetch, beginLoad(64));
+        });
+        if (!rows)
+            throw EDataSetError(tr("Upit \"%1\" ne vraća redove.").arg(objectName()));
+        return;
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     conn.execQuery(q, m_parsed.positional, boundValues());

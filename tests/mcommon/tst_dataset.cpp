@@ -990,10 +990,14 @@ void TestDataSet::fastRowReadersAgreeWithTheDriver()
             QSqlQuery q(db->database());
             q.setForwardOnly(true);
             db->execQuery(q, statement, values);
-            QList<QVariant> out;
-            const QSqlError error = generic ? fetchRowsGeneric(q, columns, out) : fetchRows(q, columns, out);
+            TRowStore rows;
+            rows.setKinds({kind});
+            const QSqlError error = generic ? fetchRowsGeneric(q, columns, rows) : fetchRows(q, columns, rows);
             if (error.isValid())
                 qWarning() << error.text();
+            QList<QVariant> out;
+            for (int r = 0; r < rows.rows(); ++r)
+                out << rows.value(r, 0);
             return out;
         };
         QList<QVariant> fast, reference;
