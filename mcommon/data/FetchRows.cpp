@@ -179,7 +179,7 @@ bool parseNumber(const char *text, unsigned long size, T *out)
 
 // A value as Qt's driver makes it from the server's text, for the pairs of column type and field
 // kind that have no short way below.
-QVariant driverValue(const char *text, unsigned long size, enum_field_types type)
+QVariant driverValue(const char *text, unsigned long size, enum_field_types type, bool isUnsigned)
 {
     const QString value = utf8(text, qsizetype(size));
     switch (type) {
@@ -187,10 +187,11 @@ QVariant driverValue(const char *text, unsigned long size, enum_field_types type
     case MYSQL_TYPE_SHORT:
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_INT24:
+        return isUnsigned ? QVariant(value.toUInt()) : QVariant(value.toInt());
     case MYSQL_TYPE_YEAR:
         return value.toInt();
     case MYSQL_TYPE_LONGLONG:
-        return value.toLongLong();
+        return isUnsigned ? QVariant(value.toULongLong()) : QVariant(value.toLongLong());
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
     case MYSQL_TYPE_DECIMAL:
@@ -202,15 +203,14 @@ QVariant driverValue(const char *text, unsigned long size, enum_field_types type
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_TIMESTAMP:
         return QDateTime::fromString(value, Qt::ISODate);
-    case MYSQL_TYPE_TIME:
-        return QTime::fromString(value, Qt::ISODate);
+    case MYSQL_TYPE_TIME: // a duration, not a time of day: the driver keeps its text
     default:
         return value;
     }
 }
 
 // The server's text of one value, converted to the field's kind.
-QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type, TFieldKind kind)
+QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type, bool isUnsigned, TFieldKind kind)
 {
     switch (kind) {
     case TFieldKind::String:
@@ -245,12 +245,13 @@ QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type,
             return parseDatabaseDate(text, qsizetype(size));
         break;
     }
-    return fetchedValue(driverValue(text, size, type), kind);
+    return fetchedValue(driverValue(text, size, type, isUnsigned), kind);
 }
 
 // Straight into the row where the server's text needs no more than parsing; else as
 // mysqlValue makes it.
-void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, enum_field_types type, TFieldKind kind)
+void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, enum_field_types type, bool isUnsigned,
+              TFieldKind kind)
 {
     if (!text) {
         w.null();
@@ -303,7 +304,7 @@ void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, enum_f
         }
         break;
     }
-    w.variant(mysqlValue(text, size, type, kind));
+    w.variant(mysqlValue(text, size, type, isUnsigned, kind));
 }
 
 std::optional<QSqlError> fetchMysql(QSqlQuery &query, const FetchColumns &columns, TRowStore &rows)
@@ -387,14 +388,17 @@ void fetchMysqlRows(st_mysql_res *result, const FetchColumns &columns, TRowStore
     const MYSQL_FIELD *fields = mysql_fetch_fields(result);
     const size_t n = columns.source.size();
     std::vector<enum_field_types> types(n);
-    for (size_t i = 0; i < n; ++i)
+    std::vector<char> isUnsigned(n);
+    for (size_t i = 0; i < n; ++i) {
         types[i] = fields[columns.source[i]].type;
+        isUnsigned[i] = (fields[columns.source[i]].flags & UNSIGNED_FLAG) != 0;
+    }
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long *lengths = mysql_fetch_lengths(result);
         TRowStore::Writer w(rows);
         for (size_t i = 0; i < n; ++i) {
             const int column = columns.source[i];
-            putMysql(w, row[column], lengths[column], types[i], columns.kinds[i]);
+            putMysql(w, row[column], lengths[column], types[i], isUnsigned[i] != 0, columns.kinds[i]);
         }
         w.finish();
     }

@@ -93,6 +93,11 @@ private slots:
     void fastRowReadersAgreeWithTheDriver_data();
     void fastRowReadersAgreeWithTheDriver();
     void errorPartWayThroughTheRowsFailsTheOpen();
+    void rowsGiveBackExactlyWhatWasPosted_data();
+    void rowsGiveBackExactlyWhatWasPosted();
+    void valuesComeBackFromTheDatabaseAsPosted_data();
+    void valuesComeBackFromTheDatabaseAsPosted();
+    void fieldsAndValuesAreTheSameReadEitherWay();
 
     void clientDataSetExactLocateFindsFirstInserted();
     void clientDataSetExactLocateValues_data();
@@ -1039,6 +1044,229 @@ void TestDataSet::errorPartWayThroughTheRowsFailsTheOpen()
     DB_VERIFY(q.Open());
     QCOMPARE(q.RecordCount(), 2);
     QCOMPARE(q.FieldByName("a").AsLargeInt(), 0);
+}
+
+namespace {
+
+// The same value, kind and all: a QVariant compares equal across some types and zones.
+void compareExactly(const QVariant &have, const QVariant &want, const char *where)
+{
+    const QByteArray what = QStringLiteral("%1: %2 against %3").arg(QLatin1String(where), QDebug::toString(have), QDebug::toString(want)).toUtf8();
+    QVERIFY2(have.isNull() == want.isNull(), what.constData());
+    QVERIFY2(have.metaType() == want.metaType(), what.constData());
+    QVERIFY2(have == want, what.constData());
+    if (want.metaType() == QMetaType::fromType<QString>()) {
+        QVERIFY2(have.toString().isNull() == want.toString().isNull(), what.constData());
+        QVERIFY2(have.toString().size() == want.toString().size(), what.constData());
+    }
+    if (want.metaType() == QMetaType::fromType<QDateTime>()) {
+        QVERIFY2(have.toDateTime().timeSpec() == want.toDateTime().timeSpec(), what.constData());
+        QVERIFY2(have.toDateTime().toString(Qt::ISODateWithMs) == want.toDateTime().toString(Qt::ISODateWithMs), what.constData());
+    }
+}
+
+QString longText()
+{
+    QString text;
+    for (int i = 0; i < 7000; ++i)
+        text += QStringLiteral("Šćž%1 ").arg(i % 10);
+    return text + QString::fromUtf8("😀");
+}
+
+} // namespace
+
+void TestDataSet::rowsGiveBackExactlyWhatWasPosted_data()
+{
+    QTest::addColumn<TFieldKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    const LocalTimeZone zone("Europe/Belgrade");
+    const struct {
+        const char *name;
+        TFieldKind kind;
+        QVariant value;
+    } cases[] = {
+        {"null text", TFieldKind::String, QVariant()},
+        {"empty text", TFieldKind::String, QString("")},
+        {"null QString", TFieldKind::String, QString()},
+        {"short text", TFieldKind::String, QString("Ana")},
+        {"long text", TFieldKind::String, longText()},
+        {"text with a NUL", TFieldKind::String, QString::fromLatin1("a\0b", 3)},
+        {"lone surrogate", TFieldKind::String, QString(QChar(0xD800)) + QLatin1String("x")},
+        {"null integer", TFieldKind::Integer, QVariant()},
+        {"zero", TFieldKind::Integer, 0},
+        {"int min", TFieldKind::Integer, std::numeric_limits<qint32>::min()},
+        {"int max", TFieldKind::Integer, std::numeric_limits<qint32>::max()},
+        {"large min", TFieldKind::LargeInt, std::numeric_limits<qint64>::min()},
+        {"large max", TFieldKind::LargeInt, std::numeric_limits<qint64>::max()},
+        {"negative zero", TFieldKind::Float, -0.0},
+        {"tenth", TFieldKind::Float, 0.1},
+        {"huge", TFieldKind::Float, -1e300},
+        {"tiny", TFieldKind::Float, 4.9e-324},
+        {"null date", TFieldKind::Date, QVariant()},
+        {"first day", TFieldKind::Date, QDate(1, 1, 1)},
+        {"last day", TFieldKind::Date, QDate(9999, 12, 31)},
+        {"leap day", TFieldKind::Date, QDate(2024, 2, 29)},
+        {"date-time with ms", TFieldKind::DateTime, QDateTime(QDate(2024, 3, 31), QTime(12, 34, 56, 789))},
+        {"date-time in a gap", TFieldKind::DateTime, wallClock(QDate(2024, 3, 31), QTime(2, 30))},
+        {"date-time in UTC", TFieldKind::DateTime, QDateTime(QDate(2024, 7, 1), QTime(8, 0), Qt::UTC)},
+        {"date-time with an offset", TFieldKind::DateTime, QDateTime(QDate(2024, 7, 1), QTime(8, 0), Qt::OffsetFromUTC, 3600)},
+        {"date-time the clock passes twice", TFieldKind::DateTime, QDateTime::fromMSecsSinceEpoch(
+                                                                        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch())},
+        {"first moment", TFieldKind::DateTime, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.name) << c.kind << c.value;
+}
+
+// What a row holds is what was set, through post, edit and cancel, an appended row cancelled,
+// and a neighbour written again.
+void TestDataSet::rowsGiveBackExactlyWhatWasPosted()
+{
+    QFETCH(TFieldKind, kind);
+    QFETCH(QVariant, value);
+    const LocalTimeZone zone("Europe/Belgrade");
+    TClientDataSet ds;
+    TField &v = ds.AddField("v", kind);
+    TField &other = ds.AddField("other", TFieldKind::String);
+    ds.CreateDataSet();
+    const QVariant expected = v.checkedValue(value);
+    ds.Append();
+    v.SetValue(value);
+    ds.Post();
+    ds.Append();
+    other.SetValue(QStringLiteral("neighbour"));
+    ds.Post();
+    ds.First();
+    compareExactly(v.Value(), expected, "posted");
+    QVERIFY(other.Value().isNull());
+
+    ds.Edit();
+    other.SetValue(QStringLiteral("typed"));
+    ds.Cancel();
+    compareExactly(v.Value(), expected, "after cancel");
+    QVERIFY(other.Value().isNull());
+
+    ds.Edit();
+    other.SetValue(QStringLiteral("stored"));
+    ds.Post();
+    compareExactly(v.Value(), expected, "after another field's post");
+    QCOMPARE(other.AsString(), QStringLiteral("stored"));
+
+    ds.Append();
+    v.SetValue(value);
+    ds.Cancel();
+    QCOMPARE(ds.RecordCount(), 2);
+    ds.Last();
+    QVERIFY(v.Value().isNull());
+    QCOMPARE(other.AsString(), QStringLiteral("neighbour"));
+    // the neighbour written many times over: the first row stays as it was
+    for (int i = 0; i < 3000; ++i) {
+        ds.Edit();
+        other.SetValue(QString(300, QChar(u'a' + i % 26)));
+        ds.Post();
+    }
+    ds.First();
+    compareExactly(v.Value(), expected, "after the rows moved");
+    ds.SetSortedFields("v DESC");
+    ds.SetSortedFields("");
+    QCOMPARE(ds.RecordCount(), 2);
+}
+
+void TestDataSet::valuesComeBackFromTheDatabaseAsPosted_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<TFieldKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    const struct {
+        const char *name;
+        const char *column;
+        TFieldKind kind;
+        QVariant value;
+    } cases[] = {
+        {"null text", "t", TFieldKind::String, QVariant()},
+        {"empty text", "t", TFieldKind::String, QString("")},
+        {"letters", "t", TFieldKind::String, QString::fromUtf8("Đorđe Šćepanović 😀")},
+        {"long text", "lt", TFieldKind::String, longText()},
+        {"null number", "n", TFieldKind::Integer, QVariant()},
+        {"int min", "n", TFieldKind::Integer, std::numeric_limits<qint32>::min()},
+        {"large max", "big", TFieldKind::LargeInt, std::numeric_limits<qint64>::max()},
+        {"tenth", "f", TFieldKind::Float, 0.1},
+        {"huge", "f", TFieldKind::Float, -1e300},
+        {"first day", "d", TFieldKind::Date, QDate(1, 1, 1)},
+        {"last day", "d", TFieldKind::Date, QDate(9999, 12, 31)},
+        {"null date-time", "dt", TFieldKind::DateTime, QVariant()},
+        {"date-time", "dt", TFieldKind::DateTime, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.name) << QString::fromLatin1(c.column) << c.kind << c.value;
+}
+
+void TestDataSet::valuesComeBackFromTheDatabaseAsPosted()
+{
+    QFETCH(QString, column);
+    QFETCH(TFieldKind, kind);
+    QFETCH(QVariant, value);
+    OPEN_TEST_DATABASE(db);
+    const bool maria = db.isMariaDB();
+    DB_VERIFY(db->exec(QStringLiteral("CREATE TABLE probe (id INTEGER PRIMARY KEY %1, t VARCHAR(40), lt %2, n INTEGER, "
+                                      "big BIGINT, f DOUBLE, d DATE, dt DATETIME)")
+                           .arg(maria ? "AUTO_INCREMENT" : "", maria ? "MEDIUMTEXT" : "TEXT")));
+    TZQuery q;
+    q.SetConnection(&db.connection());
+    q.SetRequestLive(true);
+    q.SetSQL("SELECT * FROM probe");
+    q.AddField("id", TFieldKind::LargeInt);
+    TField &v = q.AddField(column, kind);
+    DB_VERIFY(q.Open());
+    DB_VERIFY(q.Append());
+    DB_VERIFY(v.SetValue(value));
+    DB_VERIFY(q.Post());
+    const QVariant expected = v.checkedValue(value);
+    DB_VERIFY(q.Close());
+    DB_VERIFY(q.Open());
+    QCOMPARE(q.RecordCount(), 1);
+    compareExactly(v.Value(), expected, "read again");
+    DB_VERIFY(q.Edit());
+    DB_VERIFY(v.SetValue(QVariant()));
+    DB_VERIFY(q.Cancel());
+    compareExactly(v.Value(), expected, "after cancel");
+}
+
+// A statement without bound values is read straight from the client library on MariaDB, one
+// with them through Qt's driver: the fields a result makes, and their values, are the same.
+void TestDataSet::fieldsAndValuesAreTheSameReadEitherWay()
+{
+    const LocalTimeZone zone("Europe/Belgrade");
+    OPEN_TEST_DATABASE(db);
+    const bool maria = db.isMariaDB();
+    DB_VERIFY(db->exec(QStringLiteral(
+        "CREATE TABLE kinds (id INTEGER PRIMARY KEY, ti TINYINT, si SMALLINT, mi MEDIUMINT, i INT, iu INT UNSIGNED, "
+        "bi BIGINT, fl FLOAT, db DOUBLE, de DECIMAL(10,2), d DATE, dt DATETIME, ts TIMESTAMP NULL, tm TIME, y %1, "
+        "c CHAR(5), vc VARCHAR(40), tx TEXT, lt %2, bl BLOB, vb %3)")
+                           .arg(maria ? "YEAR" : "INTEGER", maria ? "LONGTEXT" : "TEXT", maria ? "VARBINARY(20)" : "BLOB")));
+    DB_VERIFY(db->exec("INSERT INTO kinds VALUES (1, -5, 300, 70000, -7, 4000000000, 9223372036854775807, 1.5, -0.25, 12.50, "
+                       "'2024-03-31', '2024-03-31 02:30:00', '2024-01-01 10:00:00', '10:11:12', 2024, 'ab', 'Đorđe', "
+                       "'tekst', 'dug tekst', 'bytes', 'x')"));
+    DB_VERIFY(db->exec("INSERT INTO kinds (id) VALUES (2)"));
+    TZQuery direct, bound;
+    direct.SetConnection(&db.connection());
+    direct.SetSQL("SELECT * FROM kinds ORDER BY id");
+    bound.SetConnection(&db.connection());
+    bound.SetSQL("SELECT * FROM kinds WHERE id > :low ORDER BY id");
+    bound.ParamByName("low").SetValue(0);
+    DB_VERIFY(direct.Open());
+    DB_VERIFY(bound.Open());
+    QCOMPARE(direct.FieldCount(), bound.FieldCount());
+    QCOMPARE(direct.RecordCount(), 2);
+    QCOMPARE(bound.RecordCount(), 2);
+    for (int i = 0; i < direct.FieldCount(); ++i) {
+        const TField &a = direct.Field(i), &b = bound.Field(i);
+        QCOMPARE(a.FieldName(), b.FieldName());
+        QVERIFY2(a.Kind() == b.Kind(), qPrintable(a.FieldName()));
+        QVERIFY2(a.Size() == b.Size(), qPrintable(QStringLiteral("%1: %2 against %3").arg(a.FieldName()).arg(a.Size()).arg(b.Size())));
+        for (int row = 0; row < 2; ++row)
+            compareExactly(direct.rowValue(row, i), bound.rowValue(row, i), qPrintable(a.FieldName()));
+    }
 }
 
 void TestDataSet::clientDataSetExactLocateFindsFirstInserted()
