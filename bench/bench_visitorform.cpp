@@ -129,6 +129,7 @@ void quickSearch(benchmark::State &state, TZConnection &db, Before before)
                     visitors.Post();
                 }
             }
+            QCoreApplication::processEvents(); // as at the desk: the grid shows the rows read
             desk.throwIfFailed();
             state.ResumeTiming();
         }

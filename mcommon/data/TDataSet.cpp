@@ -167,7 +167,7 @@ void TDataSet::Open()
     rowsChanged();
     prepareSearchedFields();
     if (m_disableCount > 0) {
-        m_heldBack = true;
+        m_heldBack |= kHeldChange;
     } else {
         emit activeChanged(true);
         emit stateChanged(m_state);
@@ -199,7 +199,7 @@ void TDataSet::Close()
     dropAutoFields();
     rowsChanged();
     if (m_disableCount > 0) {
-        m_heldBack = true;
+        m_heldBack |= kHeldChange;
     } else {
         emit activeChanged(false);
         emit stateChanged(m_state);
@@ -1004,20 +1004,31 @@ void TDataSet::EnableControls()
     if (m_disableCount == 0)
         return;
     if (--m_disableCount == 0 && m_heldBack) {
-        m_heldBack = false;
-        emit dataSetChanged();
+        // Only the cursor moved (a search): the rows stand, and a view need not read them anew.
+        const bool moved = m_heldBack == kHeldMove;
+        m_heldBack = 0;
+        if (moved)
+            emit scrolled();
+        else
+            emit dataSetChanged();
     }
 }
 
 #define MORVANE_NOTIFY(call)                                                                       \
     do {                                                                                           \
         if (m_disableCount > 0)                                                                    \
-            m_heldBack = true;                                                                     \
+            m_heldBack |= kHeldChange;                                                             \
         else                                                                                       \
             emit call;                                                                             \
     } while (false)
 
-void TDataSet::emitScrolled() { MORVANE_NOTIFY(scrolled()); }
+void TDataSet::emitScrolled()
+{
+    if (m_disableCount > 0)
+        m_heldBack |= kHeldMove;
+    else
+        emit scrolled();
+}
 void TDataSet::emitDataSetChanged() { MORVANE_NOTIFY(dataSetChanged()); }
 void TDataSet::emitRecordChanged(TField *field) { MORVANE_NOTIFY(recordChanged(field)); }
 void TDataSet::emitRowInserted(int position) { MORVANE_NOTIFY(rowInserted(position)); }

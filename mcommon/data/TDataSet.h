@@ -219,7 +219,8 @@ private:
     QString m_sortedFields;
     QString m_searchedFields;
     int m_disableCount = 0;
-    bool m_heldBack = false;
+    enum { kHeldMove = 1, kHeldChange = 2 }; // what was held back while disabled
+    int m_heldBack = 0;
 };
 
 QString dataSetStateName(TDataSetState state);

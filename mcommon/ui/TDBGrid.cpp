@@ -56,6 +56,10 @@ public:
         setFixedWidth(kIndicatorWidth);
     }
 
+    // The rows have no titles and the width is fixed: nothing to measure. Qt's own hint reads the
+    // titles of two hundred rows again after every move of the indicator.
+    QSize sizeHint() const override { return QSize(kIndicatorWidth, defaultSectionSize()); }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {

@@ -215,8 +215,9 @@ void TDBGridModel::syncCursor(bool announce)
 {
     const int row = CursorRow();
     if (row != m_cursorRow) {
+        refreshIndicator(m_cursorRow);
+        refreshIndicator(row);
         m_cursorRow = row;
-        refreshIndicators();
         announce = true;
     }
     if (announce)
@@ -230,9 +231,17 @@ void TDBGridModel::refreshIndicators()
         emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
+void TDBGridModel::refreshIndicator(int row)
+{
+    // One row: the header walks every row of a range it is told of.
+    if (row >= 0 && row < m_rows)
+        emit headerDataChanged(Qt::Vertical, row, row);
+}
+
 void TDBGridModel::onStateChanged()
 {
-    refreshIndicators();
+    refreshIndicator(m_cursorRow);
+    refreshIndicator(CursorRow());
     syncCursor(false);
 }
 
@@ -257,6 +266,7 @@ void TDBGridModel::onRowInserted(int position)
     ++m_rows;
     endInsertRows();
     --m_changing;
+    refreshIndicators();
     syncCursor(true);
 }
 
@@ -273,6 +283,7 @@ void TDBGridModel::onRowRemoved(int position)
     --m_rows;
     endRemoveRows();
     --m_changing;
+    refreshIndicators();
     syncCursor(true);
 }
 

@@ -112,6 +112,7 @@ private:
     void watchDataSet();
     void syncCursor(bool announce);
     void refreshIndicators();
+    void refreshIndicator(int row);
     void onStateChanged();
     void onRecordChanged();
     void onRowInserted(int position);

@@ -733,6 +733,13 @@ void TestDataSet::disabledControlsHoldBackNotifications()
     QCOMPARE(changes.count(), 1); // one catch-up notification
     fx.rooms.Next();
     QCOMPARE(scrolls.count(), 1);
+    // only the cursor moved while held back: one move, the rows are not read again
+    fx.rooms.DisableControls();
+    fx.rooms.First();
+    fx.rooms.Last();
+    fx.rooms.EnableControls();
+    QCOMPARE(scrolls.count(), 2);
+    QCOMPARE(changes.count(), 1);
 }
 
 void TestDataSet::dataSourceForwardsNotifications()

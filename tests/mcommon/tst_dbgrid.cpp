@@ -303,6 +303,12 @@ void TestDBGrid::modelFollowsTheDataSet_data()
                addGuest(fx.guests, 4, "Iva", {2024, 3, 4}, "Single");
                fx.guests.EnableControls();
            }) << QByteArray("modelReset") << -1 << 4;
+    QTest::newRow("moves held back, then released")
+        << Step([](GridFixture &fx) { fx.guests.DisableControls(); }) << Step([](GridFixture &fx) {
+               fx.guests.First();
+               fx.guests.SetRecNo(3);
+               fx.guests.EnableControls();
+           }) << QByteArray("headerDataChanged") << 2 << 3;
     QTest::newRow("dataset swapped") << none << Step([](GridFixture &fx) { fx.source.SetDataSet(&fx.spare); })
                                      << QByteArray("modelReset") << -1 << 1;
 }
