@@ -10,6 +10,9 @@
 //     BM_VisitorQuickSearchCold   the same search, each the first after the register was opened
 //                             again (untimed), so nothing searched before helps; against the loop
 //     BM_VisitorQuickSearchAfterSave   each the first after a visitor's name was saved (untimed)
+//     BM_VisitorQuickSearchAfterDelete each the first after a visitor nobody refers to was deleted
+//                             in a unit of work that was then taken back (untimed), so the
+//                             register keeps its rows from run to run
 //     BM_VisitorQuickSearchCold1M      the cold search on a register of 1,000,000 visitors
 //
 // Both need a QApplication (widgets) on the offscreen platform; without one they are skipped.
@@ -29,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,7 +100,18 @@ int firstMatch(const std::vector<Names> &names, const Names &wanted)
     return -1;
 }
 
-enum class Before { Nothing, Reopen, Save };
+enum class Before { Nothing, Reopen, Save, Delete };
+
+// A visitor no document names, so that deleting it is allowed.
+qint64 unreferencedVisitor(TZConnection &db)
+{
+    const QVariant key = db.scalar(QStringLiteral(
+        "SELECT MIN(v.receptionvisitorid) FROM receptionvisitor AS v WHERE NOT EXISTS "
+        "(SELECT 1 FROM receptiondocument AS d WHERE d.receptionvisitorid = v.receptionvisitorid)"));
+    if (key.isNull())
+        throw EMError(QStringLiteral("every visitor is named by a document"));
+    return key.toLongLong();
+}
 
 void quickSearch(benchmark::State &state, TZConnection &db, Before before)
 {
@@ -113,12 +128,22 @@ void quickSearch(benchmark::State &state, TZConnection &db, Before before)
     form.LastNameE->setText(names[size_t(row)].last);
     form.PersonalCodeE->setText(names[size_t(row)].code);
     TField &firstName = visitors.FieldByName(QStringLiteral("firstname"));
+    const qint64 deleted = before == Before::Delete ? unreferencedVisitor(db) : 0;
     for (auto _ : state) {
         if (before != Before::Nothing) {
             state.PauseTiming();
             if (before == Before::Reopen) {
                 visitors.Close();
                 visitors.Open();
+            } else if (before == Before::Delete) {
+                if (!visitors.Locate(QStringLiteral("receptionvisitorid"), deleted))
+                    throw EMError(QStringLiteral("visitor %1 is not in the register").arg(deleted));
+                // the clerk's role is the desk's question, not this one's: the delete goes through
+                const TDataSet::Event asks = std::exchange(visitors.BeforeDelete, {});
+                db.StartTransaction();
+                visitors.Delete();
+                db.Rollback(); // the row comes back in its place
+                visitors.BeforeDelete = asks;
             } else {
                 // the first visitor's name changed and back, each saved as a desk saves it
                 visitors.First();
@@ -129,7 +154,7 @@ void quickSearch(benchmark::State &state, TZConnection &db, Before before)
                     visitors.Post();
                 }
             }
-            QCoreApplication::processEvents(); // as at the desk: the grid shows the rows read
+            QCoreApplication::processEvents(); // as at a desk, the grid is laid out before anyone types
             desk.throwIfFailed();
             state.ResumeTiming();
         }
@@ -172,6 +197,11 @@ void quickSearchAfterSave(benchmark::State &state, TZConnection &db)
     quickSearch(state, db, Before::Save);
 }
 
+void quickSearchAfterDelete(benchmark::State &state, TZConnection &db)
+{
+    quickSearch(state, db, Before::Delete);
+}
+
 // A cold search is set up by an open or two saves between runs: a few runs are enough.
 void coldRuns(benchmark::internal::Benchmark *b)
 {
@@ -184,4 +214,5 @@ MORVANE_BENCH_PAIR(BM_OpenVisitorForm, kStandardSizes, openVisitorForm, fetchVis
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearch, kStandardSizes, quickSearchHot, quickSearchRaw);
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold, kStandardSizes, quickSearchCold, quickSearchRaw, coldRuns);
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearchAfterSave, kStandardSizes, quickSearchAfterSave, quickSearchRaw, coldRuns);
+MORVANE_BENCH_PAIR(BM_VisitorQuickSearchAfterDelete, kStandardSizes, quickSearchAfterDelete, quickSearchRaw, coldRuns);
 MORVANE_BENCH_PAIR(BM_VisitorQuickSearchCold1M, kMillionVisitors, quickSearchCold, quickSearchRaw, coldRuns);
