@@ -71,44 +71,29 @@ bool survivesUtf8(const QString &text)
 
 // ---------------------------------------------------------------- writer
 
-TRowStore::Writer::Writer(TRowStore &store) : m_store(store), m_nulls(store.m_nullBytes, 0)
+void TRowStore::Writer::slowInteger(qint64 value)
 {
-    m_cells.reserve(256);
-}
-
-void TRowStore::Writer::beginCell()
-{
-    Q_ASSERT(m_field < m_store.fields());
-}
-
-void TRowStore::Writer::null()
-{
-    beginCell();
-    if (m_wide)
-        m_values.emplace_back();
-    else
-        m_nulls[size_t(m_field) / 8] |= static_cast<unsigned char>(1u << (m_field % 8));
-    ++m_field;
-}
-
-void TRowStore::Writer::integer(qint64 value)
-{
-    beginCell();
     const TFieldKind kind = m_store.m_kinds[size_t(m_field)];
-    if (kind != TFieldKind::LargeInt && (kind != TFieldKind::Integer || value < INT_MIN || value > INT_MAX)) {
+    if (kind != TFieldKind::LargeInt && (kind != TFieldKind::Integer || value != qint32(value))) {
         variant(QVariant(qlonglong(value))); // kept as it came: the reader converts first
         return;
     }
-    if (m_wide)
-        m_values.emplace_back(kind == TFieldKind::Integer ? QVariant(qint32(value)) : QVariant(qlonglong(value)));
-    else
-        putVarint(m_cells, zigzag(value));
+    m_values.emplace_back(kind == TFieldKind::Integer ? QVariant(qint32(value)) : QVariant(qlonglong(value)));
+    ++m_field;
+}
+
+void TRowStore::Writer::slowText(const char *utf8, qsizetype size)
+{
+    if (m_store.m_kinds[size_t(m_field)] != TFieldKind::String) {
+        variant(QVariant(QString::fromUtf8(utf8, size)));
+        return;
+    }
+    m_values.emplace_back(QString::fromUtf8(utf8, size));
     ++m_field;
 }
 
 void TRowStore::Writer::real(double value)
 {
-    beginCell();
     if (m_store.m_kinds[size_t(m_field)] != TFieldKind::Float) {
         variant(QVariant(value));
         return;
@@ -116,16 +101,14 @@ void TRowStore::Writer::real(double value)
     if (m_wide) {
         m_values.emplace_back(value);
     } else {
-        char bytes[sizeof value];
-        std::memcpy(bytes, &value, sizeof value);
-        m_cells.insert(m_cells.end(), bytes, bytes + sizeof value);
+        std::memcpy(room(sizeof value), &value, sizeof value);
+        m_len += sizeof value;
     }
     ++m_field;
 }
 
 void TRowStore::Writer::date(const QDate &day)
 {
-    beginCell();
     if (m_store.m_kinds[size_t(m_field)] != TFieldKind::Date || !day.isValid()) {
         variant(QVariant(day));
         return;
@@ -133,13 +116,12 @@ void TRowStore::Writer::date(const QDate &day)
     if (m_wide)
         m_values.emplace_back(day);
     else
-        putVarint(m_cells, zigzag(day.toJulianDay()));
+        putVarint(zigzag(day.toJulianDay()));
     ++m_field;
 }
 
 void TRowStore::Writer::dateTime(const QDate &day, const QTime &time)
 {
-    beginCell();
     if (m_store.m_kinds[size_t(m_field)] != TFieldKind::DateTime || !day.isValid() || !time.isValid()) {
         variant(QVariant(wallClock(day, time)));
         return;
@@ -148,30 +130,13 @@ void TRowStore::Writer::dateTime(const QDate &day, const QTime &time)
         m_values.emplace_back(wallClock(day, time));
     } else {
         // the digits, and whether they are read back as UTC rather than as the desk's wall clock
-        putVarint(m_cells, zigzag(day.toJulianDay() * kMsPerDay + time.msecsSinceStartOfDay()) << 1);
-    }
-    ++m_field;
-}
-
-void TRowStore::Writer::text(const char *utf8, qsizetype size)
-{
-    beginCell();
-    if (m_store.m_kinds[size_t(m_field)] != TFieldKind::String) {
-        variant(QVariant(QString::fromUtf8(utf8, size)));
-        return;
-    }
-    if (m_wide) {
-        m_values.emplace_back(QString::fromUtf8(utf8, size));
-    } else {
-        putVarint(m_cells, quint64(size));
-        m_cells.insert(m_cells.end(), utf8, utf8 + size);
+        putVarint(zigzag(day.toJulianDay() * kMsPerDay + time.msecsSinceStartOfDay()) << 1);
     }
     ++m_field;
 }
 
 void TRowStore::Writer::variant(const QVariant &value)
 {
-    beginCell();
     if (variantIsNull(value)) {
         null();
         return;
@@ -181,14 +146,14 @@ void TRowStore::Writer::variant(const QVariant &value)
         switch (kind) {
         case TFieldKind::Integer:
             if (variantHolds<int>(value)) {
-                putVarint(m_cells, zigzag(*static_cast<const int *>(value.constData())));
+                putVarint(zigzag(*static_cast<const int *>(value.constData())));
                 ++m_field;
                 return;
             }
             break;
         case TFieldKind::LargeInt:
             if (variantHolds<qlonglong>(value)) {
-                putVarint(m_cells, zigzag(*static_cast<const qlonglong *>(value.constData())));
+                putVarint(zigzag(*static_cast<const qlonglong *>(value.constData())));
                 ++m_field;
                 return;
             }
@@ -214,7 +179,7 @@ void TRowStore::Writer::variant(const QVariant &value)
                 const QDate day = dt.date();
                 const QTime time = dt.time();
                 if (dt.isValid() && dt.timeSpec() == Qt::UTC) {
-                    putVarint(m_cells, (zigzag(day.toJulianDay() * kMsPerDay + time.msecsSinceStartOfDay()) << 1) | 1);
+                    putVarint((zigzag(day.toJulianDay() * kMsPerDay + time.msecsSinceStartOfDay()) << 1) | 1);
                     ++m_field;
                     return;
                 }
@@ -248,12 +213,12 @@ void TRowStore::Writer::goWide()
     // What was written so far is read back from a row of its own making.
     std::vector<char> row;
     row.push_back(kCompact);
-    row.insert(row.end(), m_nulls.begin(), m_nulls.end());
-    row.insert(row.end(), m_cells.begin(), m_cells.end());
+    row.insert(row.end(), m_store.m_writeNulls.begin(), m_store.m_writeNulls.end());
+    row.insert(row.end(), m_store.m_writeCells.data(), m_store.m_writeCells.data() + m_len);
     m_values.clear();
     const char *p = row.data() + 1 + m_store.m_nullBytes;
     for (int f = 0; f < m_field; ++f) {
-        if (m_nulls[size_t(f) / 8] & (1u << (f % 8))) {
+        if (m_store.m_writeNulls[size_t(f) / 8] & (1u << (f % 8))) {
             m_values.emplace_back();
             continue;
         }
@@ -271,7 +236,7 @@ int TRowStore::Writer::finish()
         wide = qint64(m_store.m_wide.size());
         m_store.m_wide.push_back(std::move(m_values));
     }
-    m_store.m_rows.push_back(m_store.store(m_nulls.data(), m_cells, wide));
+    m_store.m_rows.push_back(m_store.store(m_store.m_writeNulls.data(), m_store.m_writeCells.data(), m_len, wide));
     return m_store.rows() - 1;
 }
 
@@ -281,6 +246,7 @@ void TRowStore::setKinds(std::vector<TFieldKind> kinds)
 {
     m_kinds = std::move(kinds);
     m_nullBytes = (m_kinds.size() + 7) / 8;
+    m_writeNulls.assign(m_nullBytes, 0);
     clear();
 }
 
@@ -294,12 +260,12 @@ void TRowStore::clear()
     m_cachedRow = -1;
 }
 
-const char *TRowStore::store(const unsigned char *nulls, const std::vector<char> &cells, qint64 wideIndex)
+const char *TRowStore::store(const unsigned char *nulls, const char *cells, size_t cellBytes, qint64 wideIndex)
 {
     std::vector<char> wideHead;
     if (wideIndex >= 0)
         putVarint(wideHead, quint64(wideIndex));
-    const size_t size = wideIndex >= 0 ? 1 + wideHead.size() : 1 + m_nullBytes + cells.size();
+    const size_t size = wideIndex >= 0 ? 1 + wideHead.size() : 1 + m_nullBytes + cellBytes;
     if (m_blocks.empty() || m_used + size > m_blocks[m_block].size) {
         const size_t next = m_blocks.empty() ? 0 : m_block + 1;
         if (next >= m_blocks.size() || m_blocks[next].size < size) {
@@ -320,8 +286,8 @@ const char *TRowStore::store(const unsigned char *nulls, const std::vector<char>
     } else {
         p[0] = kCompact;
         std::memcpy(p + 1, nulls, m_nullBytes);
-        if (!cells.empty())
-            std::memcpy(p + 1 + m_nullBytes, cells.data(), cells.size());
+        if (cellBytes > 0)
+            std::memcpy(p + 1 + m_nullBytes, cells, cellBytes);
     }
     return p;
 }
@@ -383,7 +349,7 @@ void TRowStore::compactIfWorn()
         if (row[0] == kWide) {
             quint64 index = 0;
             getVarint(row + 1, &index);
-            m_rows.push_back(store(nullptr, {}, qint64(m_wide.size())));
+            m_rows.push_back(store(nullptr, nullptr, 0, qint64(m_wide.size())));
             m_wide.push_back(std::move(wide[size_t(index)]));
             continue;
         }
@@ -391,8 +357,7 @@ void TRowStore::compactIfWorn()
         for (int f = 0; f < fields(); ++f)
             if (!(static_cast<unsigned char>(row[1 + f / 8]) & (1u << (f % 8))))
                 p = skip(p, m_kinds[size_t(f)]);
-        std::vector<char> cells(row + 1 + m_nullBytes, p);
-        m_rows.push_back(store(reinterpret_cast<const unsigned char *>(row + 1), cells, -1));
+        m_rows.push_back(store(reinterpret_cast<const unsigned char *>(row + 1), row + 1 + m_nullBytes, size_t(p - (row + 1 + m_nullBytes)), -1));
     }
     m_cachedRow = -1;
 }

@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,26 +24,76 @@ public:
     int rows() const { return int(m_rows.size()); }
     void reserve(int rows) { m_rows.reserve(size_t(std::max(rows, 0))); }
 
-    // Builds one row, a value a field in field order; finish() stores it.
+    // Builds one row, a value a field in field order; finish() stores it. One at a time.
     class Writer {
     public:
-        explicit Writer(TRowStore &store);
-        void null();
-        void integer(qint64 value);
+        explicit Writer(TRowStore &store) : m_store(store)
+        {
+            std::fill(store.m_writeNulls.begin(), store.m_writeNulls.end(), 0);
+        }
+        void null()
+        {
+            if (Q_UNLIKELY(m_wide)) {
+                m_values.emplace_back();
+            } else {
+                m_store.m_writeNulls[size_t(m_field) >> 3] |= static_cast<unsigned char>(1u << (m_field & 7));
+            }
+            ++m_field;
+        }
+        void integer(qint64 value)
+        {
+            const TFieldKind kind = m_store.m_kinds[size_t(m_field)];
+            if (Q_UNLIKELY(m_wide || (kind != TFieldKind::LargeInt && (kind != TFieldKind::Integer || value != qint32(value))))) {
+                slowInteger(value);
+                return;
+            }
+            putVarint((quint64(value) << 1) ^ quint64(value >> 63));
+            ++m_field;
+        }
         void real(double value);
         void date(const QDate &day); // valid
         void dateTime(const QDate &day, const QTime &time); // valid; read back as a wall-clock value
-        void text(const char *utf8, qsizetype size);
+        void text(const char *utf8, qsizetype size)
+        {
+            if (Q_UNLIKELY(m_wide || m_store.m_kinds[size_t(m_field)] != TFieldKind::String)) {
+                slowText(utf8, size);
+                return;
+            }
+            char *p = room(10 + size_t(size));
+            const size_t head = writeVarint(p, quint64(size));
+            if (size > 0)
+                std::memcpy(p + head, utf8, size_t(size));
+            m_len += head + size_t(size);
+            ++m_field;
+        }
         void variant(const QVariant &value); // anything, converted to the field's kind already
         int finish();                        // the new storage row
 
     private:
-        void beginCell();
+        static size_t writeVarint(char *p, quint64 v)
+        {
+            size_t n = 0;
+            while (v >= 0x80) {
+                p[n++] = char(v | 0x80);
+                v >>= 7;
+            }
+            p[n++] = char(v);
+            return n;
+        }
+        void putVarint(quint64 v) { m_len += writeVarint(room(10), v); }
+        char *room(size_t bytes)
+        {
+            std::vector<char> &cells = m_store.m_writeCells;
+            if (m_len + bytes > cells.size())
+                cells.resize(std::max(cells.size() * 2, m_len + bytes));
+            return cells.data() + m_len;
+        }
+        void slowInteger(qint64 value);
+        void slowText(const char *utf8, qsizetype size);
         void goWide();
         TRowStore &m_store;
         int m_field = 0;
-        std::vector<unsigned char> m_nulls;
-        std::vector<char> m_cells;
+        size_t m_len = 0;
         bool m_wide = false;
         std::vector<QVariant> m_values;
     };
@@ -60,7 +112,7 @@ private:
     const char *cell(int row, int field, bool *null) const; // null row pointer for a wide row
     QVariant decode(const char *cell, int field) const;
     static const char *skip(const char *cell, TFieldKind kind);
-    const char *store(const unsigned char *nulls, const std::vector<char> &cells, qint64 wideIndex);
+    const char *store(const unsigned char *nulls, const char *cells, size_t cellBytes, qint64 wideIndex);
     void compactIfWorn();
 
     std::vector<TFieldKind> m_kinds;
@@ -75,6 +127,8 @@ private:
     size_t m_used = 0;  // bytes used in it
     size_t m_stored = 0, m_unused = 0; // bytes of all rows; of rows written again since
     std::vector<std::vector<QVariant>> m_wide;
+    std::vector<unsigned char> m_writeNulls; // the row a Writer builds
+    std::vector<char> m_writeCells;
 
     // Where each field of the last row read starts: a walk over a row's fields reads it once.
     mutable int m_cachedRow = -1;
