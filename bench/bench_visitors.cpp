@@ -1,7 +1,10 @@
 // Opening and walking the guest register: the dataset against a plain forward-only QSqlQuery
 // (BM_OpenWalkVisitors) and against the database's C API (BM_OpenWalkVisitorsNative, on
 // 100,000 visitors, and BM_OpenWalkVisitors1M on 1,000,000; counter "peak MB" is the process's
-// peak resident memory over the runs, "MB/row" what each row added to it).
+// peak resident memory over the runs, "bytes/row" what each row added to it). The walk reads
+// every value as a QVariant, so each text becomes a QString: BM_OpenWalkVisitorsAsQStrings has
+// for its baseline the same C API loop that also makes a QString of each text, what any reader
+// that hands Qt its texts pays.
 
 #include "BenchPairs.h"
 #include "MErrors.h"
@@ -197,6 +200,74 @@ void fetchVisitorsRaw(benchmark::State &state, TZConnection &db)
 
 namespace {
 
+// The C API loop, each text made a QString (UTF-16) and each number read as one.
+void fetchVisitorsNativeAsQStrings(benchmark::State &state, TZConnection &db)
+{
+    const QByteArray text = QByteArrayLiteral("SELECT * FROM receptionvisitor");
+    qint64 rows = 0;
+    if (db.dialect() == TDialect::SQLite) {
+        sqlite3 *handle = sqliteHandle(db.database());
+        if (!handle)
+            throw EMError(QStringLiteral("no SQLite handle"));
+        for (auto _ : state) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromUtf8(text));
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default: {
+                        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                        QString s = QString::fromUtf8(p, sqlite3_column_bytes(stmt, c));
+                        benchmark::DoNotOptimize(s);
+                    }
+                    }
+                }
+                ++rows;
+            }
+            sqlite3_finalize(stmt);
+        }
+    } else {
+        MYSQL *mysql = nativeHandle<MYSQL *>(db.database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+        if (!mysql)
+            throw EMError(QStringLiteral("no MariaDB handle"));
+        for (auto _ : state) {
+            if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), QString::fromUtf8(text));
+            MYSQL_RES *result = mysql_use_result(mysql);
+            if (!result)
+                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), QString::fromUtf8(text));
+            const unsigned columns = mysql_num_fields(result);
+            const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const unsigned long *lengths = mysql_fetch_lengths(result);
+                for (unsigned c = 0; c < columns; ++c) {
+                    if (!row[c])
+                        continue;
+                    if (IS_NUM(fields[c].type)) {
+                        benchmark::DoNotOptimize(row[c][0] + char(lengths[c]));
+                    } else {
+                        QString s = QString::fromUtf8(row[c], qsizetype(lengths[c]));
+                        benchmark::DoNotOptimize(s);
+                    }
+                }
+                ++rows;
+            }
+            mysql_free_result(result);
+        }
+    }
+    state.SetItemsProcessed(rows);
+}
+
 void fetchVisitorsNative(benchmark::State &state, TZConnection &db)
 {
     resetPeakMemory();
@@ -213,4 +284,5 @@ void fewRuns(benchmark::internal::Benchmark *b)
 
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsNative, kStandardSizes, openWalkVisitors, fetchVisitorsNative);
+MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsAsQStrings, kStandardSizes, openWalkVisitors, fetchVisitorsNativeAsQStrings);
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors1M, kMillionVisitors, openWalkVisitors, fetchVisitorsNative, fewRuns);

@@ -425,7 +425,10 @@ QVariant TRowStore::decode(const char *p, int field) const
     case TFieldKind::String: {
         quint64 size = 0;
         p = getVarint(p, &size);
-        return QVariant(QString::fromUtf8(p, qsizetype(size)));
+        // made in place: QVariant(const QString &) would count the text's reference up and down
+        QVariant text{QMetaType::fromType<QString>()};
+        *static_cast<QString *>(text.data()) = QString::fromUtf8(p, qsizetype(size));
+        return text;
     }
     }
     return {};
