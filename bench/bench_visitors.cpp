@@ -118,7 +118,11 @@ void fetchRaw(benchmark::State &state, TZConnection &db, const QString &sql, con
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql)
+namespace {
+
+// Strings: each text is also made a QString, as a reader that hands Qt its values must.
+template <bool Strings>
+qint64 fetchNativeRows(benchmark::State &state, TZConnection &db, const QString &sql)
 {
     const QByteArray text = sql.toUtf8();
     qint64 rows = 0, lastRows = 0;
@@ -135,10 +139,20 @@ qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER)
+                    const int type = sqlite3_column_type(stmt, c);
+                    if (type == SQLITE_INTEGER) {
                         benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-                    else
+                    } else if constexpr (Strings) {
+                        if (type == SQLITE_FLOAT) {
+                            benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                        } else if (type != SQLITE_NULL) {
+                            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                            QString s = QString::fromUtf8(p, sqlite3_column_bytes(stmt, c));
+                            benchmark::DoNotOptimize(s);
+                        }
+                    } else {
                         benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                    }
                 }
                 ++lastRows;
             }
@@ -158,11 +172,20 @@ qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql
             if (!result)
                 throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), sql);
             const unsigned columns = mysql_num_fields(result);
+            const MYSQL_FIELD *fields = mysql_fetch_fields(result);
             lastRows = 0;
             while (MYSQL_ROW row = mysql_fetch_row(result)) {
                 const unsigned long *lengths = mysql_fetch_lengths(result);
-                for (unsigned c = 0; c < columns; ++c)
+                for (unsigned c = 0; c < columns; ++c) {
+                    if constexpr (Strings) {
+                        if (row[c] && !IS_NUM(fields[c].type)) {
+                            QString s = QString::fromUtf8(row[c], qsizetype(lengths[c]));
+                            benchmark::DoNotOptimize(s);
+                            continue;
+                        }
+                    }
                     benchmark::DoNotOptimize(row[c] ? row[c][0] + char(lengths[c]) : 0);
+                }
                 ++lastRows;
             }
             mysql_free_result(result);
@@ -172,6 +195,13 @@ qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql
     state.SetItemsProcessed(rows);
     state.counters["rows"] = double(rows) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     return lastRows;
+}
+
+} // namespace
+
+qint64 fetchNative(benchmark::State &state, TZConnection &db, const QString &sql)
+{
+    return fetchNativeRows<false>(state, db, sql);
 }
 
 void resetPeakMemory()
@@ -203,69 +233,7 @@ namespace {
 // The C API loop, each text made a QString (UTF-16) and each number read as one.
 void fetchVisitorsNativeAsQStrings(benchmark::State &state, TZConnection &db)
 {
-    const QByteArray text = QByteArrayLiteral("SELECT * FROM receptionvisitor");
-    qint64 rows = 0;
-    if (db.dialect() == TDialect::SQLite) {
-        sqlite3 *handle = sqliteHandle(db.database());
-        if (!handle)
-            throw EMError(QStringLiteral("no SQLite handle"));
-        for (auto _ : state) {
-            sqlite3_stmt *stmt = nullptr;
-            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromUtf8(text));
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_INTEGER:
-                        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-                        break;
-                    case SQLITE_FLOAT:
-                        benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
-                        break;
-                    case SQLITE_NULL:
-                        break;
-                    default: {
-                        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                        QString s = QString::fromUtf8(p, sqlite3_column_bytes(stmt, c));
-                        benchmark::DoNotOptimize(s);
-                    }
-                    }
-                }
-                ++rows;
-            }
-            sqlite3_finalize(stmt);
-        }
-    } else {
-        MYSQL *mysql = nativeHandle<MYSQL *>(db.database().driver()->handle(), {"MYSQL*", "st_mysql*"});
-        if (!mysql)
-            throw EMError(QStringLiteral("no MariaDB handle"));
-        for (auto _ : state) {
-            if (mysql_real_query(mysql, text.constData(), (unsigned long)text.size()) != 0)
-                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), QString::fromUtf8(text));
-            MYSQL_RES *result = mysql_use_result(mysql);
-            if (!result)
-                throw EDatabaseError(QString::fromUtf8(mysql_error(mysql)), QString::fromUtf8(text));
-            const unsigned columns = mysql_num_fields(result);
-            const MYSQL_FIELD *fields = mysql_fetch_fields(result);
-            while (MYSQL_ROW row = mysql_fetch_row(result)) {
-                const unsigned long *lengths = mysql_fetch_lengths(result);
-                for (unsigned c = 0; c < columns; ++c) {
-                    if (!row[c])
-                        continue;
-                    if (IS_NUM(fields[c].type)) {
-                        benchmark::DoNotOptimize(row[c][0] + char(lengths[c]));
-                    } else {
-                        QString s = QString::fromUtf8(row[c], qsizetype(lengths[c]));
-                        benchmark::DoNotOptimize(s);
-                    }
-                }
-                ++rows;
-            }
-            mysql_free_result(result);
-        }
-    }
-    state.SetItemsProcessed(rows);
+    fetchNativeRows<true>(state, db, QStringLiteral("SELECT * FROM receptionvisitor"));
 }
 
 void fetchVisitorsNative(benchmark::State &state, TZConnection &db)
