@@ -24,17 +24,71 @@
 
 namespace {
 
-// The write that takes lock rows: each inserted when missing, else its counter bumped. rows:
-// how many lock rows the one statement writes, in the order of its values, each its key columns.
-QString upsert(TDialect dialect, const char *table, const char *keyColumns, qsizetype rows = 1)
+// A lock row of a table: its key columns' values, in the columns' order.
+using TLockKey = QVariantList;
+
+// Lock rows a booking found missing. They are made outside its transaction, each in a
+// statement of its own that commits, and the booking runs again: inside a booking a lock is
+// only ever an update of a row that exists. Two nodes of a cluster inserting one new row at
+// once have both committed it (each counter bumped once for two bookings of one room), an
+// update of one row never.
+struct TMissingLockRows {
+    const char *table;
+    const char *keyColumns;
+    QList<TLockKey> rows;
+};
+
+int keyColumnCount(const char *keyColumns)
 {
-    const QString keys = QLatin1String(keyColumns);
-    const QString row = QStringLiteral("(%1, 1)").arg(QStringList(int(keys.count(QLatin1Char(',')) + 1), QStringLiteral("?")).join(QLatin1String(", ")));
+    return int(QLatin1String(keyColumns).count(QLatin1Char(',')) + 1);
+}
+
+// The lock rows' counters bumped: one row's key given column by column, or, for a one-column
+// key, rows of a list. Answers how many rows it found.
+int bumpLockRows(TZConnection &connection, const char *table, const char *keyColumns, const QList<TLockKey> &rows)
+{
+    const QStringList keys = QString::fromLatin1(keyColumns).split(QStringLiteral(", "));
+    QString where;
+    QVariantList values;
+    if (keys.size() == 1) {
+        where = QStringLiteral("%1 IN (%2)").arg(keys.first(), QStringList(int(rows.size()), QStringLiteral("?")).join(QLatin1String(", ")));
+        for (const TLockKey &row : rows)
+            values << row.first();
+    } else {
+        Q_ASSERT(rows.size() == 1);
+        where = keys.join(QLatin1String(" = ? AND ")) + QLatin1String(" = ?");
+        values = rows.first();
+    }
+    return connection.exec(QStringLiteral("UPDATE %1 SET lockcount = lockcount + 1 WHERE %2").arg(QLatin1String(table), where), values)
+        .numRowsAffected();
+}
+
+// The missing lock rows made at zero; rows that exist stay as they are.
+void createLockRows(TZConnection &connection, const TMissingLockRows &missing)
+{
+    const QString keys = QLatin1String(missing.keyColumns);
+    const QString row = QStringLiteral("(%1, 0)").arg(QStringList(keyColumnCount(missing.keyColumns), QStringLiteral("?")).join(QLatin1String(", ")));
+    QVariantList values;
+    for (const TLockKey &key : missing.rows)
+        values << key;
     const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES %3 ")
-                               .arg(QLatin1String(table), keys, QStringList(rows, row).join(QStringLiteral(", ")));
-    return dialect == TDialect::MySQL
-               ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
-               : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(keys);
+                               .arg(QLatin1String(missing.table), keys, QStringList(int(missing.rows.size()), row).join(QLatin1String(", ")));
+    connection.exec(connection.dialect() == TDialect::MySQL ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount")
+                                                            : insert + QStringLiteral("ON CONFLICT (%1) DO NOTHING").arg(keys),
+                    values);
+}
+
+// Bumps the lock rows, or says which are missing: outside a unit of work of its own (a
+// booking joined to the caller's) a missing row is made inside, as no other way is left.
+void lockRows(TZConnection &connection, bool joined, const char *table, const char *keyColumns, const QList<TLockKey> &rows)
+{
+    if (bumpLockRows(connection, table, keyColumns, rows) == rows.size())
+        return;
+    const TMissingLockRows missing{table, keyColumns, rows};
+    if (!joined)
+        throw missing;
+    createLockRows(connection, missing);
+    bumpLockRows(connection, table, keyColumns, rows);
 }
 
 // A pause before the next attempt: random (so that desks that met do not meet again), up to
@@ -279,7 +333,7 @@ void TBooking::LockNumbering(const QString &documentType, const QString &period)
 {
     if (m_roomsLocked)
         throw EMError(QStringLiteral("Numeracija se zaključava pre soba."));
-    m_connection.exec(upsert(m_connection.dialect(), "receptionnumberperiodlock", "receptiondocumenttype, period"), {documentType, period});
+    lockRows(m_connection, !m_ownUnit, "receptionnumberperiodlock", "receptiondocumenttype, period", {{documentType, period}});
 }
 
 void TBooking::LockRooms(const QList<qint32> &roomKeys)
@@ -293,12 +347,10 @@ void TBooking::LockRooms(const QList<qint32> &roomKeys)
     // A document's rooms in one statement (a few, for very many), still written in key order.
     constexpr qsizetype kRoomsAStatement = 200;
     for (qsizetype from = 0; from < keys.size(); from += kRoomsAStatement) {
-        const QList<qint32> part = keys.mid(from, kRoomsAStatement);
-        QVariantList values;
-        values.reserve(part.size());
-        for (qint32 key : part)
-            values << key;
-        m_connection.exec(upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid", part.size()), values);
+        QList<TLockKey> part;
+        for (qint32 key : keys.mid(from, kRoomsAStatement))
+            part.append(TLockKey{key});
+        lockRows(m_connection, !m_ownUnit, "receptionroomlock", "receptionroomid", part);
     }
 }
 
@@ -329,7 +381,7 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             *attempts = attempt;
         try {
             TTransaction tx(connection, TIsolation::ReadCommitted);
-            TBooking booking(connection);
+            TBooking booking(connection, true);
             if (!work(booking)) {
                 qCInfo(lcBooking) << "booking refused: a room is taken in the period";
                 return false; // the guard rolls the lock writes back
@@ -340,6 +392,20 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             tx.Commit();
             qCInfo(lcBooking) << "booking stored";
             return true;
+        } catch (const TMissingLockRows &missing) {
+            // The guard has rolled the attempt back; the rows are made and it runs again at
+            // once. Not a conflict: a room is booked for the first time.
+            try {
+                createLockRows(connection, missing);
+                --attempt;
+                continue;
+            } catch (const EDatabaseError &e) {
+                if (!IsLockConflict(e))
+                    throw;
+                qCInfo(lcBooking).noquote() << "booking attempt" << attempt << "met another desk making its lock rows:" << LogDriverText(e.driverMessage());
+                if (attempt >= kBookingMaxAttempts)
+                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+            }
         } catch (const EDatabaseError &e) {
             if (!IsLockConflict(e))
                 throw;

@@ -34,7 +34,9 @@ public:
 
 class TBooking {
 public:
-    explicit TBooking(TZConnection &connection) : m_connection(connection) {}
+    // ownUnit: the booking's transaction is its own (RunBooking's), so a missing lock row is
+    // made outside it and the booking runs again; else it is made here, in the caller's unit.
+    explicit TBooking(TZConnection &connection, bool ownUnit = false) : m_connection(connection), m_ownUnit(ownUnit) {}
 
     // The numbering of one counter: a document type and the period its pattern counts
     // (ReceptionDocNumPeriod); taken before any room.
@@ -47,6 +49,7 @@ public:
 
 private:
     TZConnection &m_connection;
+    bool m_ownUnit = false;
     bool m_roomsLocked = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -96,6 +97,8 @@ private slots:
     void busyAfterTheRetries_data();
     void busyAfterTheRetries();
     void twoDesksSeveralRoomsOppositeOrders();
+    void everyBookingBumpsItsLockRows_data();
+    void everyBookingBumpsItsLockRows();
     void datesAfter9999AreRefused_data();
     void datesAfter9999AreRefused();
 };
@@ -429,6 +432,54 @@ void TestBooking::twoDesksSeveralRoomsOppositeOrders()
                                     "JOIN receptiondocument AS e ON e.receptiondocumentid = j.receptiondocumentid WHERE "
                                     "e.arrivaldate <= d.departuredate AND e.departuredate >= d.arrivaldate"),
              0);
+}
+
+// Each booking writes each of its lock rows once, also the first one of a room or a month,
+// whose row it makes first (in a statement of its own, or inside the caller's unit).
+void TestBooking::everyBookingBumpsItsLockRows_data()
+{
+    QTest::addColumn<bool>("inCallersUnit");
+    QTest::newRow("its own unit") << false;
+    QTest::newRow("the caller's unit") << true;
+}
+
+void TestBooking::everyBookingBumpsItsLockRows()
+{
+    QFETCH(bool, inCallersUnit);
+    OPEN_TEST_DATABASE(db);
+    Hotel hotel(db.connection());
+    TZConnection &c = db.connection();
+    const qint64 first = hotel.fx.addDocument("R", "001/06/26", at(1, 14), at(2, 10), {}, hotel.guest);
+    const qint64 second = hotel.fx.addDocument("R", "002/06/26", at(3, 14), at(4, 10), {}, hotel.guest);
+    const auto locks = [&] {
+        return queryRowsText(c, QStringLiteral("SELECT receptionroomid, lockcount FROM receptionroomlock")) + QLatin1Char('/')
+               + queryRowsText(c, QStringLiteral("SELECT receptiondocumenttype, period, lockcount FROM receptionnumberperiodlock"));
+    };
+    QCOMPARE(locks(), QStringLiteral("/"));
+
+    std::optional<TTransaction> unit;
+    if (inCallersUnit)
+        unit.emplace(c);
+    TBookingOutcome outcome;
+    DB_VERIFY(outcome = BookRoom(c, {qint32(first), QStringLiteral("R"), at(1, 14), at(2, 10), qint32(hotel.room)}));
+    QVERIFY(outcome);
+    QCOMPARE(outcome.Attempts, 1);
+    DB_VERIFY(outcome = BookRoom(c, {qint32(second), QStringLiteral("R"), at(3, 14), at(4, 10), qint32(hotel.room)}));
+    QVERIFY(outcome);
+    TDocumentStore request;
+    request.DocumentType = QStringLiteral("R");
+    request.Arrival = at(5, 14);
+    request.Departure = at(6, 10);
+    request.Posting = true;
+    request.Number = request.ProposedNumber = QStringLiteral("003/06/26");
+    request.ProposedFrom = request.Arrival;
+    request.NumberPattern = QStringLiteral("{m}{m}{m}/mm/yy");
+    DB_VERIFY(outcome = StoreDocument(c, request, [](const QString &) {}));
+    QVERIFY(outcome);
+    QCOMPARE(outcome.Attempts, 1);
+    if (unit)
+        DB_VERIFY(unit->Commit());
+    QCOMPARE(locks(), QStringLiteral("%1|2\n/R|%2|1\n").arg(hotel.room).arg(ReceptionDocNumPeriod(request.NumberPattern, request.ProposedFrom)));
 }
 
 void TestBooking::datesAfter9999AreRefused_data()
