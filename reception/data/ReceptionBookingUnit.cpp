@@ -142,22 +142,24 @@ TBookingOutcome booked(TZConnection &connection, const std::function<bool(TBooki
     return outcome;
 }
 
-// ---------------------------------------------------------------- the count
+// ---------------------------------------------------------------- the rule's statement
 
-const QString kConflictSql = QStringLiteral(
-    "SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber FROM receptiondocumentitem AS rdi "
-    "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
-    "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
-    "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
-    "(arrivaldate >= '%s' AND departuredate <= '%s')) "
-    // Implied by the three clauses for every stored document (none departs before it arrives),
-    // so they change no count; they let the database start from the documents around the
-    // period instead of the room's whole history.
-    "AND departuredate >= '%s' AND arrivaldate <= '%s'");
+// The rows that stand in the way. The three bracketed clauses are the rule; the two after them
+// are implied by it for every stored document (none departs before it arrives), so they change
+// no count; they let the database start from the documents around the period instead of the
+// room's whole history. The places: the hints of the room rows and of the documents, the joins,
+// the document, its type, the clauses' moments, the bounds, the rooms.
+const QString kOverlapSql = QStringLiteral(
+    "FROM receptiondocumentitem AS rdi %sLEFT JOIN receptiondocument AS rd %sON rdi.receptiondocumentid = rd.receptiondocumentid%s "
+    "WHERE rd.receptiondocumentid != %d AND rd.receptiondocumenttype = %s AND "
+    "((rd.arrivaldate <= '%s' AND rd.departuredate >= '%s') OR (rd.arrivaldate <= '%s' AND rd.departuredate >= '%s') OR "
+    "(rd.arrivaldate >= '%s' AND rd.departuredate <= '%s')) "
+    "AND rd.departuredate >= '%s' AND rd.arrivaldate <= '%s'%s");
+
+const QString kCountColumn = QStringLiteral("COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
 
 // The same rows, told apart, once the count found any: the count's own statement, so that the
 // database goes the same way, with the rows' values instead of their number.
-const QString kCountColumns = QStringLiteral("SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
 const QString kRowColumns = QStringLiteral(
     "SELECT rr.number AS room, rd.receptiondocumenttype, rd.number, CONCAT(rv.firstname,' ',rv.lastname) AS visitorname, "
     "rd.arrivaldate, rd.departuredate ");
@@ -178,36 +180,6 @@ QString instant(const QDateTime &value)
 // to come. For an older period the documents since it grow with how far back it lies, while a
 // room's own rows grow only with the years, so it starts from the room.
 constexpr int kRecentDays = 31;
-
-// The database is told which way to go: left to itself it may start from every row the room
-// ever had for today's periods, or from every document since an old period.
-void addJoinHints(QString &pattern, TDialect dialect, bool fromRoom)
-{
-    const bool sqlite = dialect == TDialect::SQLite;
-    QString items, documents;
-    if (!fromRoom) {
-        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
-                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
-    } else {
-        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
-                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
-        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
-    }
-    pattern.insert(pattern.indexOf(QLatin1String("ON rdi.receptiondocumentid")), documents);
-    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), items);
-}
-
-QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, const QString &arrival,
-                    const QString &departure, qint32 roomKey)
-{
-    // The texts compare as the instants do.
-    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
-    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    QString pattern = kConflictSql;
-    addJoinHints(pattern, dialect, earlier < recent);
-    return SqlText::format(pattern, {QString::number(documentKey), QString::number(roomKey), QString(type).replace(QLatin1Char('\''), QLatin1String("''")),
-                                     arrival, arrival, departure, departure, arrival, departure, earlier, later});
-}
 
 // What a booking checks: a document's period for some rooms.
 struct TChecked {
@@ -435,12 +407,56 @@ QString StatementDay(const QDate &value)
     return value.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// ---------------------------------------------------------------- the rule
+
+QString RoomOverlapRowsSql(const TZConnection &connection, const TRoomOverlap &overlap, const QString &joins)
+{
+    const QString arrival = instant(overlap.Arrival), departure = instant(overlap.Departure);
+    // The texts compare as the instants do.
+    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
+    // The database is told which way to go: left to itself it may start from every row the room
+    // ever had for today's periods, or from every document since an old period. Every room's
+    // rows start from the period.
+    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const bool fromRoom = !overlap.Rooms.isEmpty() && earlier < recent;
+    const bool sqlite = connection.dialect() == TDialect::SQLite;
+    QString items, documents;
+    if (!fromRoom) {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+    } else {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
+        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
+    }
+    // The keys are the module's own integers, written as numbers.
+    QString rooms;
+    if (overlap.Rooms.size() == 1) {
+        rooms = QStringLiteral(" AND rdi.receptionroomid = %1").arg(overlap.Rooms.first());
+    } else if (!overlap.Rooms.isEmpty()) {
+        QStringList keys;
+        keys.reserve(overlap.Rooms.size());
+        for (qint32 key : overlap.Rooms)
+            keys << QString::number(key);
+        rooms = QStringLiteral(" AND rdi.receptionroomid IN (%1)").arg(keys.join(QLatin1Char(',')));
+    }
+    return SqlText::format(kOverlapSql, {items, documents, joins, QString::number(overlap.DocumentKey), SqlText::quoted(overlap.DocumentType),
+                                         arrival, arrival, departure, departure, arrival, departure, earlier, later, rooms});
+}
+
+QString RoomOverlapCountsSql(const TZConnection &connection, const TRoomOverlap &overlap)
+{
+    return QStringLiteral("SELECT rdi.receptionroomid, ") + kCountColumn + RoomOverlapRowsSql(connection, overlap)
+           + QStringLiteral(" GROUP BY rdi.receptionroomid");
+}
+
 // ---------------------------------------------------------------- the count
 
 QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
                          const QDateTime &departure, qint32 roomKey)
 {
-    return conflictSql(connection.dialect(), documentKey, documentType, instant(arrival), instant(departure), roomKey);
+    return QStringLiteral("SELECT ") + kCountColumn
+           + RoomOverlapRowsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, {roomKey}});
 }
 
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
@@ -459,20 +475,7 @@ QString RoomsConflictsSql(const TZConnection &connection, qint32 documentKey, co
 {
     if (roomKeys.isEmpty())
         throw EMError(QStringLiteral("Zauzetost soba: nijedna soba nije data."));
-    // The one room's statement, for a list of rooms and a count per room; the keys are the
-    // module's own integers, written as numbers.
-    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKeys.first());
-    const QString oneRoom = QStringLiteral("rdi.receptionroomid = %1").arg(roomKeys.first());
-    const qsizetype at = sql.indexOf(oneRoom);
-    if (at < 0 || !sql.startsWith(kCountColumns))
-        throw EMError(QStringLiteral("Zauzetost soba: neočekivan oblik upita."));
-    QStringList keys;
-    keys.reserve(roomKeys.size());
-    for (qint32 key : roomKeys)
-        keys << QString::number(key);
-    sql.replace(at, oneRoom.size(), QStringLiteral("rdi.receptionroomid IN (%1)").arg(keys.join(QLatin1Char(','))));
-    sql.replace(0, kCountColumns.size(), QStringLiteral("SELECT rdi.receptionroomid, ") + kCountColumns.mid(qsizetype(qstrlen("SELECT "))));
-    return sql + QStringLiteral(" GROUP BY rdi.receptionroomid");
+    return RoomOverlapCountsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, roomKeys});
 }
 
 QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
@@ -490,12 +493,9 @@ QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 document
 QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                                    const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
 {
-    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey);
-    if (!sql.startsWith(kCountColumns))
-        throw EMError(QStringLiteral("Zauzetost sobe: neočekivan oblik upita."));
-    sql.replace(0, kCountColumns.size(), kRowColumns);
     // the room and the guest by their keys, after the count's own joins
-    sql.insert(sql.indexOf(QLatin1String(" WHERE ")), kRowJoins);
+    const QString sql =
+        kRowColumns + RoomOverlapRowsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, {roomKey}}, kRowJoins);
     QList<TRoomConflict> found;
     QSqlQuery q = connection.exec(sql);
     while (q.next())
