@@ -24,17 +24,71 @@
 
 namespace {
 
-// The write that takes lock rows: each inserted when missing, else its counter bumped. rows:
-// how many lock rows the one statement writes, in the order of its values, each its key columns.
-QString upsert(TDialect dialect, const char *table, const char *keyColumns, qsizetype rows = 1)
+// A lock row of a table: its key columns' values, in the columns' order.
+using TLockKey = QVariantList;
+
+// Lock rows a booking found missing. They are made outside its transaction, each in a
+// statement of its own that commits, and the booking runs again: inside a booking a lock is
+// only ever an update of a row that exists. Two nodes of a cluster inserting one new row at
+// once have both committed it (each counter bumped once for two bookings of one room), an
+// update of one row never.
+struct TMissingLockRows {
+    const char *table;
+    const char *keyColumns;
+    QList<TLockKey> rows;
+};
+
+int keyColumnCount(const char *keyColumns)
 {
-    const QString keys = QLatin1String(keyColumns);
-    const QString row = QStringLiteral("(%1, 1)").arg(QStringList(int(keys.count(QLatin1Char(',')) + 1), QStringLiteral("?")).join(QLatin1String(", ")));
+    return int(QLatin1String(keyColumns).count(QLatin1Char(',')) + 1);
+}
+
+// The lock rows' counters bumped: one row's key given column by column, or, for a one-column
+// key, rows of a list. Answers how many rows it found.
+int bumpLockRows(TZConnection &connection, const char *table, const char *keyColumns, const QList<TLockKey> &rows)
+{
+    const QStringList keys = QString::fromLatin1(keyColumns).split(QStringLiteral(", "));
+    QString where;
+    QVariantList values;
+    if (keys.size() == 1) {
+        where = QStringLiteral("%1 IN (%2)").arg(keys.first(), QStringList(int(rows.size()), QStringLiteral("?")).join(QLatin1String(", ")));
+        for (const TLockKey &row : rows)
+            values << row.first();
+    } else {
+        Q_ASSERT(rows.size() == 1);
+        where = keys.join(QLatin1String(" = ? AND ")) + QLatin1String(" = ?");
+        values = rows.first();
+    }
+    return connection.exec(QStringLiteral("UPDATE %1 SET lockcount = lockcount + 1 WHERE %2").arg(QLatin1String(table), where), values)
+        .numRowsAffected();
+}
+
+// The missing lock rows made at zero; rows that exist stay as they are.
+void createLockRows(TZConnection &connection, const TMissingLockRows &missing)
+{
+    const QString keys = QLatin1String(missing.keyColumns);
+    const QString row = QStringLiteral("(%1, 0)").arg(QStringList(keyColumnCount(missing.keyColumns), QStringLiteral("?")).join(QLatin1String(", ")));
+    QVariantList values;
+    for (const TLockKey &key : missing.rows)
+        values << key;
     const QString insert = QStringLiteral("INSERT INTO %1 (%2, lockcount) VALUES %3 ")
-                               .arg(QLatin1String(table), keys, QStringList(rows, row).join(QStringLiteral(", ")));
-    return dialect == TDialect::MySQL
-               ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount + 1")
-               : insert + QStringLiteral("ON CONFLICT (%1) DO UPDATE SET lockcount = lockcount + 1").arg(keys);
+                               .arg(QLatin1String(missing.table), keys, QStringList(int(missing.rows.size()), row).join(QLatin1String(", ")));
+    connection.exec(connection.dialect() == TDialect::MySQL ? insert + QStringLiteral("ON DUPLICATE KEY UPDATE lockcount = lockcount")
+                                                            : insert + QStringLiteral("ON CONFLICT (%1) DO NOTHING").arg(keys),
+                    values);
+}
+
+// Bumps the lock rows, or says which are missing: outside a unit of work of its own (a
+// booking joined to the caller's) a missing row is made inside, as no other way is left.
+void lockRows(TZConnection &connection, bool joined, const char *table, const char *keyColumns, const QList<TLockKey> &rows)
+{
+    if (bumpLockRows(connection, table, keyColumns, rows) == rows.size())
+        return;
+    const TMissingLockRows missing{table, keyColumns, rows};
+    if (!joined)
+        throw missing;
+    createLockRows(connection, missing);
+    bumpLockRows(connection, table, keyColumns, rows);
 }
 
 // A pause before the next attempt: random (so that desks that met do not meet again), up to
@@ -88,22 +142,24 @@ TBookingOutcome booked(TZConnection &connection, const std::function<bool(TBooki
     return outcome;
 }
 
-// ---------------------------------------------------------------- the count
+// ---------------------------------------------------------------- the rule's statement
 
-const QString kConflictSql = QStringLiteral(
-    "SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber FROM receptiondocumentitem AS rdi "
-    "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
-    "rd.receptiondocumentid != %d AND rdi.receptionroomid = %d AND receptiondocumenttype = '%s' AND "
-    "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
-    "(arrivaldate >= '%s' AND departuredate <= '%s')) "
-    // Implied by the three clauses for every stored document (none departs before it arrives),
-    // so they change no count; they let the database start from the documents around the
-    // period instead of the room's whole history.
-    "AND departuredate >= '%s' AND arrivaldate <= '%s'");
+// The rows that stand in the way. The three bracketed clauses are the rule; the two after them
+// are implied by it for every stored document (none departs before it arrives), so they change
+// no count; they let the database start from the documents around the period instead of the
+// room's whole history. The places: the hints of the room rows and of the documents, the joins,
+// the document, its type, the clauses' moments, the bounds, the rooms.
+const QString kOverlapSql = QStringLiteral(
+    "FROM receptiondocumentitem AS rdi %sLEFT JOIN receptiondocument AS rd %sON rdi.receptiondocumentid = rd.receptiondocumentid%s "
+    "WHERE rd.receptiondocumentid != %d AND rd.receptiondocumenttype = %s AND "
+    "((rd.arrivaldate <= '%s' AND rd.departuredate >= '%s') OR (rd.arrivaldate <= '%s' AND rd.departuredate >= '%s') OR "
+    "(rd.arrivaldate >= '%s' AND rd.departuredate <= '%s')) "
+    "AND rd.departuredate >= '%s' AND rd.arrivaldate <= '%s'%s");
+
+const QString kCountColumn = QStringLiteral("COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
 
 // The same rows, told apart, once the count found any: the count's own statement, so that the
 // database goes the same way, with the rows' values instead of their number.
-const QString kCountColumns = QStringLiteral("SELECT COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber ");
 const QString kRowColumns = QStringLiteral(
     "SELECT rr.number AS room, rd.receptiondocumenttype, rd.number, CONCAT(rv.firstname,' ',rv.lastname) AS visitorname, "
     "rd.arrivaldate, rd.departuredate ");
@@ -124,36 +180,6 @@ QString instant(const QDateTime &value)
 // to come. For an older period the documents since it grow with how far back it lies, while a
 // room's own rows grow only with the years, so it starts from the room.
 constexpr int kRecentDays = 31;
-
-// The database is told which way to go: left to itself it may start from every row the room
-// ever had for today's periods, or from every document since an old period.
-void addJoinHints(QString &pattern, TDialect dialect, bool fromRoom)
-{
-    const bool sqlite = dialect == TDialect::SQLite;
-    QString items, documents;
-    if (!fromRoom) {
-        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
-                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
-    } else {
-        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
-                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
-        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
-    }
-    pattern.insert(pattern.indexOf(QLatin1String("ON rdi.receptiondocumentid")), documents);
-    pattern.insert(pattern.indexOf(QLatin1String("LEFT JOIN")), items);
-}
-
-QString conflictSql(TDialect dialect, qint32 documentKey, const QString &type, const QString &arrival,
-                    const QString &departure, qint32 roomKey)
-{
-    // The texts compare as the instants do.
-    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
-    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    QString pattern = kConflictSql;
-    addJoinHints(pattern, dialect, earlier < recent);
-    return SqlText::format(pattern, {QString::number(documentKey), QString::number(roomKey), QString(type).replace(QLatin1Char('\''), QLatin1String("''")),
-                                     arrival, arrival, departure, departure, arrival, departure, earlier, later});
-}
 
 // What a booking checks: a document's period for some rooms.
 struct TChecked {
@@ -279,7 +305,7 @@ void TBooking::LockNumbering(const QString &documentType, const QString &period)
 {
     if (m_roomsLocked)
         throw EMError(QStringLiteral("Numeracija se zaključava pre soba."));
-    m_connection.exec(upsert(m_connection.dialect(), "receptionnumberperiodlock", "receptiondocumenttype, period"), {documentType, period});
+    lockRows(m_connection, !m_ownUnit, "receptionnumberperiodlock", "receptiondocumenttype, period", {{documentType, period}});
 }
 
 void TBooking::LockRooms(const QList<qint32> &roomKeys)
@@ -293,12 +319,10 @@ void TBooking::LockRooms(const QList<qint32> &roomKeys)
     // A document's rooms in one statement (a few, for very many), still written in key order.
     constexpr qsizetype kRoomsAStatement = 200;
     for (qsizetype from = 0; from < keys.size(); from += kRoomsAStatement) {
-        const QList<qint32> part = keys.mid(from, kRoomsAStatement);
-        QVariantList values;
-        values.reserve(part.size());
-        for (qint32 key : part)
-            values << key;
-        m_connection.exec(upsert(m_connection.dialect(), "receptionroomlock", "receptionroomid", part.size()), values);
+        QList<TLockKey> part;
+        for (qint32 key : keys.mid(from, kRoomsAStatement))
+            part.append(TLockKey{key});
+        lockRows(m_connection, !m_ownUnit, "receptionroomlock", "receptionroomid", part);
     }
 }
 
@@ -329,7 +353,7 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             *attempts = attempt;
         try {
             TTransaction tx(connection, TIsolation::ReadCommitted);
-            TBooking booking(connection);
+            TBooking booking(connection, true);
             if (!work(booking)) {
                 qCInfo(lcBooking) << "booking refused: a room is taken in the period";
                 return false; // the guard rolls the lock writes back
@@ -340,6 +364,20 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             tx.Commit();
             qCInfo(lcBooking) << "booking stored";
             return true;
+        } catch (const TMissingLockRows &missing) {
+            // The guard has rolled the attempt back; the rows are made and it runs again at
+            // once. Not a conflict: a room is booked for the first time.
+            try {
+                createLockRows(connection, missing);
+                --attempt;
+                continue;
+            } catch (const EDatabaseError &e) {
+                if (!IsLockConflict(e))
+                    throw;
+                qCInfo(lcBooking).noquote() << "booking attempt" << attempt << "met another desk making its lock rows:" << LogDriverText(e.driverMessage());
+                if (attempt >= kBookingMaxAttempts)
+                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
+            }
         } catch (const EDatabaseError &e) {
             if (!IsLockConflict(e))
                 throw;
@@ -369,12 +407,56 @@ QString StatementDay(const QDate &value)
     return value.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// ---------------------------------------------------------------- the rule
+
+QString RoomOverlapRowsSql(const TZConnection &connection, const TRoomOverlap &overlap, const QString &joins)
+{
+    const QString arrival = instant(overlap.Arrival), departure = instant(overlap.Departure);
+    // The texts compare as the instants do.
+    const QString &earlier = std::min(arrival, departure), &later = std::max(arrival, departure);
+    // The database is told which way to go: left to itself it may start from every row the room
+    // ever had for today's periods, or from every document since an old period. Every room's
+    // rows start from the period.
+    const QString recent = Today().addDays(-kRecentDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const bool fromRoom = !overlap.Rooms.isEmpty() && earlier < recent;
+    const bool sqlite = connection.dialect() == TDialect::SQLite;
+    QString items, documents;
+    if (!fromRoom) {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
+    } else {
+        items = sqlite ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_room_document ")
+                       : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_room_document) ");
+        documents = sqlite ? QStringLiteral("NOT INDEXED ") : QStringLiteral("FORCE INDEX (PRIMARY) ");
+    }
+    // The keys are the module's own integers, written as numbers.
+    QString rooms;
+    if (overlap.Rooms.size() == 1) {
+        rooms = QStringLiteral(" AND rdi.receptionroomid = %1").arg(overlap.Rooms.first());
+    } else if (!overlap.Rooms.isEmpty()) {
+        QStringList keys;
+        keys.reserve(overlap.Rooms.size());
+        for (qint32 key : overlap.Rooms)
+            keys << QString::number(key);
+        rooms = QStringLiteral(" AND rdi.receptionroomid IN (%1)").arg(keys.join(QLatin1Char(',')));
+    }
+    return SqlText::format(kOverlapSql, {items, documents, joins, QString::number(overlap.DocumentKey), SqlText::quoted(overlap.DocumentType),
+                                         arrival, arrival, departure, departure, arrival, departure, earlier, later, rooms});
+}
+
+QString RoomOverlapCountsSql(const TZConnection &connection, const TRoomOverlap &overlap)
+{
+    return QStringLiteral("SELECT rdi.receptionroomid, ") + kCountColumn + RoomOverlapRowsSql(connection, overlap)
+           + QStringLiteral(" GROUP BY rdi.receptionroomid");
+}
+
 // ---------------------------------------------------------------- the count
 
 QString RoomConflictsSql(const TZConnection &connection, qint32 documentKey, const QString &documentType, const QDateTime &arrival,
                          const QDateTime &departure, qint32 roomKey)
 {
-    return conflictSql(connection.dialect(), documentKey, documentType, instant(arrival), instant(departure), roomKey);
+    return QStringLiteral("SELECT ") + kCountColumn
+           + RoomOverlapRowsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, {roomKey}});
 }
 
 int CountRoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
@@ -393,20 +475,7 @@ QString RoomsConflictsSql(const TZConnection &connection, qint32 documentKey, co
 {
     if (roomKeys.isEmpty())
         throw EMError(QStringLiteral("Zauzetost soba: nijedna soba nije data."));
-    // The one room's statement, for a list of rooms and a count per room; the keys are the
-    // module's own integers, written as numbers.
-    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKeys.first());
-    const QString oneRoom = QStringLiteral("rdi.receptionroomid = %1").arg(roomKeys.first());
-    const qsizetype at = sql.indexOf(oneRoom);
-    if (at < 0 || !sql.startsWith(kCountColumns))
-        throw EMError(QStringLiteral("Zauzetost soba: neočekivan oblik upita."));
-    QStringList keys;
-    keys.reserve(roomKeys.size());
-    for (qint32 key : roomKeys)
-        keys << QString::number(key);
-    sql.replace(at, oneRoom.size(), QStringLiteral("rdi.receptionroomid IN (%1)").arg(keys.join(QLatin1Char(','))));
-    sql.replace(0, kCountColumns.size(), QStringLiteral("SELECT rdi.receptionroomid, ") + kCountColumns.mid(qsizetype(qstrlen("SELECT "))));
-    return sql + QStringLiteral(" GROUP BY rdi.receptionroomid");
+    return RoomOverlapCountsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, roomKeys});
 }
 
 QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
@@ -424,12 +493,9 @@ QHash<qint32, int> CountRoomsConflicts(TZConnection &connection, qint32 document
 QList<TRoomConflict> RoomConflicts(TZConnection &connection, qint32 documentKey, const QString &documentType,
                                    const QDateTime &arrival, const QDateTime &departure, qint32 roomKey)
 {
-    QString sql = RoomConflictsSql(connection, documentKey, documentType, arrival, departure, roomKey);
-    if (!sql.startsWith(kCountColumns))
-        throw EMError(QStringLiteral("Zauzetost sobe: neočekivan oblik upita."));
-    sql.replace(0, kCountColumns.size(), kRowColumns);
     // the room and the guest by their keys, after the count's own joins
-    sql.insert(sql.indexOf(QLatin1String(" WHERE ")), kRowJoins);
+    const QString sql =
+        kRowColumns + RoomOverlapRowsSql(connection, TRoomOverlap{documentKey, documentType, arrival, departure, {roomKey}}, kRowJoins);
     QList<TRoomConflict> found;
     QSqlQuery q = connection.exec(sql);
     while (q.next())

@@ -34,7 +34,9 @@ public:
 
 class TBooking {
 public:
-    explicit TBooking(TZConnection &connection) : m_connection(connection) {}
+    // ownUnit: the booking's transaction is its own (RunBooking's), so a missing lock row is
+    // made outside it and the booking runs again; else it is made here, in the caller's unit.
+    explicit TBooking(TZConnection &connection, bool ownUnit = false) : m_connection(connection), m_ownUnit(ownUnit) {}
 
     // The numbering of one counter: a document type and the period its pattern counts
     // (ReceptionDocNumPeriod); taken before any room.
@@ -47,6 +49,7 @@ public:
 
 private:
     TZConnection &m_connection;
+    bool m_ownUnit = false;
     bool m_roomsLocked = false;
 };
 
@@ -71,6 +74,33 @@ inline constexpr char _BOOKING_BUSY_ERR[] =
 // later year would sort before 9999 as text, so it is refused (EValidationError).
 QString StatementInstant(const QDateTime &value);
 QString StatementDay(const QDate &value);
+
+// ---------------------------------------------------------------- the rule
+
+// When a room row stands in the way of a period: the one definition of a room sold twice. The
+// count, the clerk's message and the free-room finder are all made from it, so a change here
+// is a change of each of them.
+//
+// A row counts when its document is another one (not DocumentKey) of the same type whose period
+// touches or overlaps [Arrival, Departure]: it holds the arrival, or holds the departure, or lies
+// inside. Equal moments touch (a guest leaving at 10:00 holds the room against one arriving at
+// 10:00); moments compare to the second, milliseconds dropped. A row whose document is gone, or
+// lacks a date, never counts. The period itself needs both dates (EValidationError otherwise).
+struct TRoomOverlap {
+    qint32 DocumentKey = 0; // the document being booked; 0 for one not stored yet
+    QString DocumentType;
+    QDateTime Arrival, Departure;
+    QList<qint32> Rooms; // only these rooms' rows; empty for every room's
+};
+
+// The rows the rule finds, as the FROM and WHERE that follow a statement's columns, over the
+// room rows (receptiondocumentitem AS rdi) and their documents (receptiondocument AS rd); joins
+// come after those two, for columns of other tables.
+QString RoomOverlapRowsSql(const TZConnection &connection, const TRoomOverlap &overlap, const QString &joins = {});
+
+// The rows the rule finds counted per room: columns receptionroomid and
+// receptiondocumentitemnumber, rooms without a row left out.
+QString RoomOverlapCountsSql(const TZConnection &connection, const TRoomOverlap &overlap);
 
 // ---------------------------------------------------------------- the availability count
 

@@ -27,21 +27,10 @@ const QString kDayListSql = QStringLiteral(
     "LEFT JOIN receptionroom AS rr ON rr.receptionroomid = rdi.receptionroomid "
     "WHERE %s ORDER BY %s, rd.receptiondocumentid");
 
-// The availability count's own conditions, without its room: the room rows of other documents
-// of the type that touch or overlap the period, grouped by their room. The rooms of no group are
-// free.
+// The rooms of no group of the availability count's rows, every room's counted at once.
 const QString kFreeRoomsSql = QStringLiteral(
     "SELECT rr.receptionroomid, rr.number, rr.floor, rr.description, rr.defaultcapacity, rr.maxcapacity "
-    "FROM receptionroom AS rr LEFT JOIN ("
-    "SELECT rdi.receptionroomid, COUNT(rdi.receptiondocumentitemid) AS receptiondocumentitemnumber "
-    "FROM receptiondocumentitem AS rdi %s"
-    "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid WHERE "
-    "rd.receptiondocumentid != %d AND receptiondocumenttype = '%s' AND "
-    "((arrivaldate <= '%s' AND departuredate >= '%s') OR (arrivaldate <= '%s' AND departuredate >= '%s') OR "
-    "(arrivaldate >= '%s' AND departuredate <= '%s')) "
-    // Implied by the three clauses for every stored document, as in the count.
-    "AND departuredate >= '%s' AND arrivaldate <= '%s' "
-    "GROUP BY rdi.receptionroomid) AS taken ON taken.receptionroomid = rr.receptionroomid "
+    "FROM receptionroom AS rr LEFT JOIN (%s) AS taken ON taken.receptionroomid = rr.receptionroomid "
     "WHERE taken.receptionroomid IS NULL");
 
 QString instant(const QDateTime &value)
@@ -146,13 +135,9 @@ void CheckFreeRoomRequest(const TFreeRoomRequest &request)
 QString FreeRoomsSql(const TZConnection &connection, const TFreeRoomRequest &request)
 {
     CheckFreeRoomRequest(request);
-    const QString arrival = instant(request.Arrival), departure = instant(request.Departure);
-    // The room rows come from the documents around the period, as the count reads them.
-    const QString items = connection.dialect() == TDialect::SQLite
-                              ? QStringLiteral("INDEXED BY ix_receptiondocumentitem_document_room ")
-                              : QStringLiteral("FORCE INDEX (ix_receptiondocumentitem_document_room) ");
-    QString sql = SqlText::format(kFreeRoomsSql, {items, QString::number(request.DocumentKey), request.DocumentType, arrival,
-                                                  arrival, departure, departure, arrival, departure, arrival, departure});
+    QString sql = SqlText::format(
+        kFreeRoomsSql,
+        {RoomOverlapCountsSql(connection, TRoomOverlap{request.DocumentKey, request.DocumentType, request.Arrival, request.Departure, {}})});
     if (request.MinimumCapacity > 0)
         sql += QStringLiteral(" AND rr.defaultcapacity >= :capacity");
     if (!request.Attribute.trimmed().isEmpty())

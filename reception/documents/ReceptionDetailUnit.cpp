@@ -299,11 +299,22 @@ TBookingOutcome TReceptionDetailForm::storeChecked()
     const int roomField = dm.ReceptionDocumentItemZQreceptionroomid->Index();
     for (int i = 0; i < rooms().RecordCount(); ++i)
         request.Rooms << rooms().rowValue(i, roomField).toInt();
+    // A reservation begun for a room is stored with it, in the same booking, or not at all.
+    const std::optional<std::pair<qint32, QString>> pending =
+        documents().State() == TDataSetState::Insert ? FPendingRoom : std::nullopt;
+    if (pending)
+        request.Rooms << pending->first;
     request.Posting = documents().Editing();
     request.Number = dm.ReceptionDocumentZQnumber->AsString();
     request.ProposedNumber = FProposedNumber;
     request.ProposedFrom = FProposedFrom;
     request.NumberPattern = dm.DocNumFmt();
+    bool inserted = false;
+    // A store that fails adds no room row: one begun here goes again.
+    auto dropRow = qScopeGuard([&] {
+        if (inserted && rooms().Editing())
+            rooms().Cancel();
+    });
     const TBookingOutcome outcome = StoreDocument(connection(), request, [&](const QString &number) {
         if (documents().Editing()) {
             if (number != dm.ReceptionDocumentZQnumber->AsString()) {
@@ -312,13 +323,24 @@ TBookingOutcome TReceptionDetailForm::storeChecked()
             }
             documents().Post();
         }
+        if (pending) {
+            // Again after an attempt taken back: the row is then back in insert state.
+            if (rooms().State() == TDataSetState::Browse) {
+                rooms().Insert();
+                inserted = true;
+            }
+            dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger());
+            dm.ReceptionDocumentItemZQreceptionroomid->SetValue(pending->first);
+            dm.ReceptionDocumentItemZQReceptionRoom->SetValue(pending->second);
+        }
         if (rooms().Editing())
             rooms().Post();
     });
+    if (outcome)
+        dropRow.dismiss();
     if (outcome && documents().State() == TDataSetState::Browse) {
         FProposedNumber.clear();
-        if (const auto room = std::exchange(FPendingRoom, std::nullopt))
-            AddRoom(room->first, room->second);
+        FPendingRoom.reset();
     }
     return outcome;
 }

@@ -64,7 +64,9 @@ public:
     void AddRoomActionExecute();
     // Adds a room to the stored document as a picked room is added: checked, then stored.
     void AddRoom(qint32 roomKey, const QString &roomNumber);
-    // The room a new document gets once it is stored (a reservation begun on the schedule).
+    // The room a new document is stored with (a reservation begun on the schedule or in the
+    // free-room finder): checked and stored in the document's own booking, so a room another
+    // desk took meanwhile refuses the document too.
     void AddRoomWhenStored(qint32 roomKey, const QString &roomNumber);
     void DeleteRoomActionExecute();
     void AddRoomActionUpdate(TAction &action);
@@ -105,6 +107,6 @@ private:
 // longer exists. The editor is freed when it closes.
 bool EditReceptionDocument(QWidget *owner, qint32 documentKey);
 // Appends a reservation for the period to the list and opens the editor on it; the room is
-// booked through the editor's own add-room path once the reservation is stored.
+// stored with the reservation, in one booking.
 void NewReservationForRoom(QWidget *owner, qint32 roomKey, const QString &roomNumber, const QDateTime &arrival,
                            const QDateTime &departure);

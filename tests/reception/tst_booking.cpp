@@ -5,6 +5,7 @@
 #include "MErrors.h"
 #include "ReceptionFixture.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionDayListUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "TDBIniFile.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -89,6 +91,8 @@ private slots:
     void bookRoom_data();
     void bookRoom();
     void storeChecksEveryRoom();
+    void engineAndFinderAgree_data();
+    void engineAndFinderAgree();
     void numberAtStore_data();
     void numberAtStore();
     void copy_data();
@@ -96,6 +100,8 @@ private slots:
     void busyAfterTheRetries_data();
     void busyAfterTheRetries();
     void twoDesksSeveralRoomsOppositeOrders();
+    void everyBookingBumpsItsLockRows_data();
+    void everyBookingBumpsItsLockRows();
     void datesAfter9999AreRefused_data();
     void datesAfter9999AreRefused();
 };
@@ -150,6 +156,94 @@ void TestBooking::bookRoom()
     QCOMPARE(outcome.Message(), QString::fromUtf8(_ROOM_DATE_ERR)
                                     + QString::fromUtf8("\nSoba 12 je zauzeta: Rezervacija 009/26 (Petar Šobić), od 01.06.2026 10:00 "
                                                         "do 01.06.2026 12:00."));
+}
+
+void TestBooking::engineAndFinderAgree_data()
+{
+    // Reservation 009/26 (or a stay, by otherType) holds room 12 on 1 June 10:00 to 12:00;
+    // the period below is asked for by document 010/26 of the type given.
+    QTest::addColumn<QString>("otherType");
+    QTest::addColumn<bool>("otherDeleted");
+    QTest::addColumn<bool>("asTheOther"); // asked for by 009/26 itself
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("expected"); // "taken", "free" or "refused"
+    const QDateTime none;
+    QTest::newRow("touching at its departure") << "R" << false << false << "R" << at(1, 12) << at(1, 14) << "taken";
+    QTest::newRow("touching at its arrival") << "R" << false << false << "R" << at(1, 8) << at(1, 10) << "taken";
+    QTest::newRow("a second after its departure") << "R" << false << false << "R" << at(1, 12, 0, 1) << at(1, 14) << "free";
+    QTest::newRow("a second before its arrival") << "R" << false << false << "R" << at(1, 8) << at(1, 9, 59, 59) << "free";
+    QTest::newRow("the minute of its departure, later seconds") << "R" << false << false << "R" << at(1, 12, 0, 30) << at(1, 14) << "free";
+    QTest::newRow("its departure's second, milliseconds dropped")
+        << "R" << false << false << "R" << at(1, 12).addMSecs(900) << at(1, 14) << "taken";
+    QTest::newRow("the same period") << "R" << false << false << "R" << at(1, 10) << at(1, 12) << "taken";
+    QTest::newRow("no time at all, at its departure") << "R" << false << false << "R" << at(1, 12) << at(1, 12) << "taken";
+    QTest::newRow("inside it") << "R" << false << false << "R" << at(1, 10, 30) << at(1, 11) << "taken";
+    QTest::newRow("around it") << "R" << false << false << "R" << at(1, 9) << at(1, 13) << "taken";
+    QTest::newRow("a reservation against a stay") << "A" << false << false << "R" << at(1, 10) << at(1, 12) << "free";
+    QTest::newRow("a stay against a reservation") << "R" << false << false << "A" << at(1, 10) << at(1, 12) << "free";
+    QTest::newRow("a stay against a stay") << "A" << false << false << "A" << at(1, 11) << at(1, 13) << "taken";
+    QTest::newRow("its own rows") << "R" << false << true << "R" << at(1, 10) << at(1, 12) << "free";
+    QTest::newRow("a deleted document") << "R" << true << false << "R" << at(1, 10) << at(1, 12) << "free";
+    QTest::newRow("no arrival") << "R" << false << false << "R" << none << at(1, 12) << "refused";
+    QTest::newRow("no departure") << "R" << false << false << "R" << at(1, 10) << none << "refused";
+}
+
+// The engine's count (one room, several rooms), its booking and the free-room finder answer
+// every period alike, since they are made of one rule: room 14, held by nobody, is free in each.
+void TestBooking::engineAndFinderAgree()
+{
+    QFETCH(QString, otherType);
+    QFETCH(bool, otherDeleted);
+    QFETCH(bool, asTheOther);
+    QFETCH(QString, type);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QString, expected);
+    OPEN_TEST_DATABASE(db);
+    Hotel hotel(db.connection());
+    ReceptionFixture &fx = hotel.fx;
+    const qint32 r12 = qint32(hotel.room), r14 = qint32(fx.addRoom(QStringLiteral("14")));
+    const qint64 other = fx.addDocument(otherType, "009/26", at(1, 10), at(1, 12), {r12}, hotel.guest);
+    if (otherDeleted)
+        DB_VERIFY(db->exec("DELETE FROM receptiondocument WHERE receptiondocumentid = ?", {other}));
+    const qint32 mine = qint32(asTheOther ? other : fx.addDocument(type, "010/26", at(20, 14), at(21, 10), {}, hotel.guest));
+    TFreeRoomRequest request;
+    request.DocumentType = type;
+    request.Arrival = from;
+    request.Departure = to;
+    request.DocumentKey = mine;
+    const TRoomBooking booking{mine, type, from, to, r12};
+
+    if (expected == QLatin1String("refused")) {
+        QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomConflicts(db.connection(), mine, type, from, to, r12));
+        QVERIFY_THROWS_EXCEPTION(EValidationError, CountRoomsConflicts(db.connection(), mine, type, from, to, {r12, r14}));
+        QVERIFY_THROWS_EXCEPTION(EValidationError, FreeRooms(db.connection(), request));
+        QVERIFY_THROWS_EXCEPTION(EValidationError, BookRoom(db.connection(), booking));
+        QVERIFY(!db->InTransaction());
+        return;
+    }
+    const bool taken = expected == QLatin1String("taken");
+    int counted = -1;
+    DB_VERIFY(counted = CountRoomConflicts(db.connection(), mine, type, from, to, r12));
+    QCOMPARE(counted > 0, taken);
+    QHash<qint32, int> grouped;
+    DB_VERIFY(grouped = CountRoomsConflicts(db.connection(), mine, type, from, to, {r12, r14}));
+    QCOMPARE(grouped.value(r12) > 0, taken);
+    QCOMPARE(grouped.value(r14), 0);
+    QList<qint32> free;
+    DB_VERIFY(free = FreeRooms(db.connection(), request));
+    QCOMPARE(free, taken ? QList<qint32>{r14} : (QList<qint32>{r12, r14}));
+    const int rowsBefore = roomRows(db.connection(), mine);
+    TBookingOutcome outcome;
+    DB_VERIFY(outcome = BookRoom(db.connection(), booking));
+    QCOMPARE(bool(outcome), !taken);
+    QCOMPARE(roomRows(db.connection(), mine), rowsBefore + (taken ? 0 : 1));
+    if (taken) {
+        QCOMPARE(outcome.Conflicts.size(), 1);
+        QCOMPARE(outcome.Conflicts.at(0).DocumentNumber, QStringLiteral("009/26"));
+    }
 }
 
 // Apply checks every room of the document, says each one that is taken, and stores nothing then.
@@ -429,6 +523,54 @@ void TestBooking::twoDesksSeveralRoomsOppositeOrders()
                                     "JOIN receptiondocument AS e ON e.receptiondocumentid = j.receptiondocumentid WHERE "
                                     "e.arrivaldate <= d.departuredate AND e.departuredate >= d.arrivaldate"),
              0);
+}
+
+// Each booking writes each of its lock rows once, also the first one of a room or a month,
+// whose row it makes first (in a statement of its own, or inside the caller's unit).
+void TestBooking::everyBookingBumpsItsLockRows_data()
+{
+    QTest::addColumn<bool>("inCallersUnit");
+    QTest::newRow("its own unit") << false;
+    QTest::newRow("the caller's unit") << true;
+}
+
+void TestBooking::everyBookingBumpsItsLockRows()
+{
+    QFETCH(bool, inCallersUnit);
+    OPEN_TEST_DATABASE(db);
+    Hotel hotel(db.connection());
+    TZConnection &c = db.connection();
+    const qint64 first = hotel.fx.addDocument("R", "001/06/26", at(1, 14), at(2, 10), {}, hotel.guest);
+    const qint64 second = hotel.fx.addDocument("R", "002/06/26", at(3, 14), at(4, 10), {}, hotel.guest);
+    const auto locks = [&] {
+        return queryRowsText(c, QStringLiteral("SELECT receptionroomid, lockcount FROM receptionroomlock")) + QLatin1Char('/')
+               + queryRowsText(c, QStringLiteral("SELECT receptiondocumenttype, period, lockcount FROM receptionnumberperiodlock"));
+    };
+    QCOMPARE(locks(), QStringLiteral("/"));
+
+    std::optional<TTransaction> unit;
+    if (inCallersUnit)
+        unit.emplace(c);
+    TBookingOutcome outcome;
+    DB_VERIFY(outcome = BookRoom(c, {qint32(first), QStringLiteral("R"), at(1, 14), at(2, 10), qint32(hotel.room)}));
+    QVERIFY(outcome);
+    QCOMPARE(outcome.Attempts, 1);
+    DB_VERIFY(outcome = BookRoom(c, {qint32(second), QStringLiteral("R"), at(3, 14), at(4, 10), qint32(hotel.room)}));
+    QVERIFY(outcome);
+    TDocumentStore request;
+    request.DocumentType = QStringLiteral("R");
+    request.Arrival = at(5, 14);
+    request.Departure = at(6, 10);
+    request.Posting = true;
+    request.Number = request.ProposedNumber = QStringLiteral("003/06/26");
+    request.ProposedFrom = request.Arrival;
+    request.NumberPattern = QStringLiteral("{m}{m}{m}/mm/yy");
+    DB_VERIFY(outcome = StoreDocument(c, request, [](const QString &) {}));
+    QVERIFY(outcome);
+    QCOMPARE(outcome.Attempts, 1);
+    if (unit)
+        DB_VERIFY(unit->Commit());
+    QCOMPARE(locks(), QStringLiteral("%1|2\n/R|%2|1\n").arg(hotel.room).arg(ReceptionDocNumPeriod(request.NumberPattern, request.ProposedFrom)));
 }
 
 void TestBooking::datesAfter9999AreRefused_data()

@@ -9,7 +9,10 @@
 #include "CommonStrings.h"
 #include "MErrors.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionDayListUnit.h"
 #include "documents/ReceptionDetailUnit.h"
+#include "documents/ReceptionFreeRoomsUnit.h"
+#include "catalogues/ReceptionVisitorUnit.h"
 #include "RaceDesk.h"
 #include "ReceptionFixture.h"
 #include "snapin/ReceptionResourceString.h"
@@ -191,6 +194,8 @@ private slots:
     void anotherDeskHoldsTheRoom_data();
     void anotherDeskHoldsTheRoom();
     void copiesAtOnceNumberEveryStayOnce();
+    void finderReservesTheRoomOrNothing_data();
+    void finderReservesTheRoomOrNothing();
 };
 
 void TestBookingRace::race_data()
@@ -347,6 +352,106 @@ void TestBookingRace::copiesAtOnceNumberEveryStayOnce()
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumenttype = 'A'").toInt(), 2 * kDesks * kSlots);
     QCOMPARE(db->scalar("SELECT COUNT(DISTINCT number) FROM receptiondocument WHERE receptiondocumenttype = 'A'").toInt(),
              2 * kDesks * kSlots);
+}
+
+void TestBookingRace::finderReservesTheRoomOrNothing_data()
+{
+    QTest::addColumn<bool>("overlapping"); // the other desk's booking of room 12 against this desk's period
+    QTest::newRow("the other desk takes the room for the period: nothing is stored") << true;
+    QTest::newRow("the other desk books it for another period: both are stored") << false;
+}
+
+// The finder lists room 12 free; before "Rezerviši" is stored, another desk (a connection of its
+// own) is in the middle of booking room 12. The reservation and its room are one booking: it
+// waits for the other desk, then either both are stored or nothing is, and the clerk is told who
+// holds the room.
+void TestBookingRace::finderReservesTheRoomOrNothing()
+{
+    QFETCH(bool, overlapping);
+    OPEN_TEST_DATABASE(db);
+    ReceptionFixture fx(db.connection());
+    ErrorCollector errors;
+    SeamScope seam;
+    QStringList warnings;
+    TDialogSeam::SetMessageAnswer([&warnings](const TMessageRequest &r) {
+        if (r.type == mtConfirmation) // the save question after a refusal: the reservation is dropped
+            return int(mrNo);
+        warnings << r.text;
+        return int(mrOk);
+    });
+    const qint64 visitor = fx.addVisitor(QStringLiteral("Petar"), QStringLiteral("Šobić"));
+    const qint64 room = fx.addRoom(QStringLiteral("12"));
+    const QDateTime from(QDate(2026, 6, 19), QTime(14, 0)), to(QDate(2026, 6, 21), QTime(10, 0));
+    const QDateTime otherFrom = overlapping ? from.addDays(1) : from.addDays(6), otherTo = overlapping ? to.addDays(1) : to.addDays(6);
+    const qint64 other = fx.addDocument("R", "077/26", otherFrom, otherTo, {}, visitor);
+
+    TReceptionFreeRoomsForm finder(nullptr);
+    finder.SetPeriod(from, to);
+    QCOMPARE(finder.FreeRoomsZQ->RecordCount(), 1);
+
+    std::atomic<bool> locked{false}, storing{false};
+    QString otherFailure;
+    TBookingOutcome otherOutcome;
+    std::thread otherDesk([&] {
+        try {
+            TZConnection c;
+            c.setUrl(db->url());
+            c.Connect();
+            otherOutcome = BookRoom(c, {qint32(other), QStringLiteral("R"), otherFrom, otherTo, qint32(room)}, [&] {
+                c.exec(QStringLiteral("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) VALUES (?, ?)"), {other, room});
+                locked = true;
+                // Held until this desk has pressed OK and a little longer, so that its store meets
+                // the booking under way.
+                QElapsedTimer held;
+                held.start();
+                while (!storing && held.elapsed() < 10000)
+                    QThread::msleep(5);
+                QThread::msleep(300);
+            });
+        } catch (const std::exception &e) {
+            otherFailure = QString::fromUtf8(e.what());
+            locked = true;
+        }
+    });
+    while (!locked)
+        QThread::msleep(5);
+    TDialogSeam::SetModalHook([&](QDialog *dialog) {
+        if (auto *editor = qobject_cast<TReceptionDetailForm *>(dialog)) {
+            editor->PartnerButton->click();
+            storing = true;
+            editor->OKButton->click();
+        } else if (auto *visitors = qobject_cast<TReceptionVisitorForm *>(dialog)) {
+            visitors->OKButton->click();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    finder.ReserveButton->click();
+    otherDesk.join();
+
+    QCOMPARE(otherFailure, QString());
+    QVERIFY(bool(otherOutcome));
+    QCOMPARE(errors.messages, QStringList());
+    const QString mine = QStringLiteral("SELECT COUNT(*) FROM receptiondocument WHERE receptiondocumentid != ?");
+    const QString mineWithTheRoom =
+        QStringLiteral("SELECT COUNT(*) FROM receptiondocument AS rd JOIN receptiondocumentitem AS rdi ON "
+                       "rdi.receptiondocumentid = rd.receptiondocumentid WHERE rd.receptiondocumentid != ? AND rdi.receptionroomid = ? "
+                       "AND rd.arrivaldate = ? AND rd.departuredate = ?");
+    if (overlapping) {
+        QCOMPARE(db->scalar(mine, {other}).toInt(), 0); // no reservation without its room
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first(), QString::fromUtf8(_ROOM_DATE_ERR)
+                                       + QString::fromUtf8("\nSoba 12 je zauzeta: Rezervacija 077/26 (Petar Šobić), od 20.06.2026 14:00 "
+                                                           "do 22.06.2026 10:00."));
+        QCOMPARE(dataSetStateName(fx.dm().ReceptionDocumentZQ->State()), dataSetStateName(TDataSetState::Browse));
+        QCOMPARE(fx.dm().ReceptionDocumentItemZQ->RecordCount(), 0);
+    } else {
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(db->scalar(mine, {other}).toInt(), 1);
+        QCOMPARE(db->scalar(mineWithTheRoom, {other, room, from, to}).toInt(), 1);
+    }
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ?", {other}).toInt(), 1);
+    QCOMPARE(finder.FreeRoomsZQ->RecordCount(), 0); // found again: taken either way
 }
 
 int main(int argc, char **argv)

@@ -242,13 +242,16 @@ std::unique_ptr<TZConnection> TestStoreFaults::freshServerDesk(int statementTime
 void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow_data()
 {
     QTest::addColumn<bool>("newDocument"); // else a room added to a stored one
-    QTest::newRow("new document") << true;
-    QTest::newRow("room added") << false;
+    QTest::addColumn<bool>("forRoom");     // a new reservation stored with its room, as the finder begins one
+    QTest::newRow("new document") << true << false;
+    QTest::newRow("new reservation for a room") << true << true;
+    QTest::newRow("room added") << false << false;
 }
 
 void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
 {
     QFETCH(bool, newDocument);
+    QFETCH(bool, forRoom);
     requireServer();
     auto db = freshServerDesk();
     Desk desk(*db);
@@ -256,6 +259,8 @@ void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
     qint64 document = 0;
     if (newDocument) {
         form = desk.add(QStringLiteral("prvi"));
+        if (forRoom)
+            form->AddRoomWhenStored(qint32(desk.room12), QStringLiteral("12"));
     } else {
         document = desk.fx.addDocument("R", "001/26", kNow, kNow.addDays(2), {}, desk.guest);
         documents().Close();
@@ -266,7 +271,7 @@ void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
         pickRoom(QStringLiteral("12"));
     }
     // The last statement of the booking is through; the server dies and is back before COMMIT.
-    TZQuery &posted = newDocument ? documents() : rooms();
+    TZQuery &posted = newDocument && !forRoom ? documents() : rooms();
     bool crashed = false;
     posted.AfterPost = [&](TDataSet &) { crashed = m_server.control(QStringLiteral("crash")); };
     auto unhook = qScopeGuard([&] { posted.AfterPost = nullptr; });
@@ -284,6 +289,9 @@ void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
         QCOMPARE(desk.fx.dm().ReceptionDocumentZQcomment->AsString(), QStringLiteral("prvi"));
         QCOMPARE(fresh->scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 0);
         QCOMPARE(documents().RecordCount(), 0);
+        QCOMPARE(rooms().RecordCount(), 0); // the room row begun for it goes with it
+        QCOMPARE(stateText(rooms().State()), stateText(TDataSetState::Browse));
+        QCOMPARE(fresh->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
     } else {
         QCOMPARE(rooms().RecordCount(), 0);
         QCOMPARE(stateText(rooms().State()), stateText(TDataSetState::Browse));
@@ -298,6 +306,11 @@ void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
         document = desk.fx.dm().ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
         QCOMPARE(desk.stored(), QStringLiteral("%1|prvi\n").arg(document));
         QCOMPARE(desk.shown(), desk.stored());
+        QCOMPARE(fresh->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ? AND receptionroomid = ?",
+                               {document, desk.room12})
+                     .toInt(),
+                 forRoom ? 1 : 0);
+        QCOMPARE(rooms().RecordCount(), forRoom ? 1 : 0);
     } else {
         QCOMPARE(rooms().RecordCount(), 1);
         QCOMPARE(fresh->scalar("SELECT COUNT(*) FROM receptiondocumentitem WHERE receptiondocumentid = ? AND receptionroomid = ?",
