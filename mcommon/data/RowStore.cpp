@@ -425,10 +425,7 @@ QVariant TRowStore::decode(const char *p, int field) const
     case TFieldKind::String: {
         quint64 size = 0;
         p = getVarint(p, &size);
-        // made in place: QVariant(const QString &) would count the text's reference up and down
-        QVariant text{QMetaType::fromType<QString>()};
-        *static_cast<QString *>(text.data()) = QString::fromUtf8(p, qsizetype(size));
-        return text;
+        return QVariant(QString::fromUtf8(p, qsizetype(size)));
     }
     }
     return {};

@@ -627,10 +627,13 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
 
 QVariant TDataSet::currentValue(int fieldIndex) const
 {
+    // every field read comes here: the row's value straight from the store
     const int row = m_readRow >= 0 ? m_readRow : m_cursor;
-    if (row < 0)
+    if (row < 0 || row >= int(m_order.size()))
         return {};
-    return rowValue(row, fieldIndex);
+    if (row == m_cursor && Editing())
+        return m_buffer[size_t(fieldIndex)];
+    return m_store.value(m_order[size_t(row)], fieldIndex);
 }
 
 QVariant TDataSet::rowValue(int position, int fieldIndex) const
