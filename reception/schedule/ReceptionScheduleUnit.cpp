@@ -12,6 +12,7 @@
 #include "catalogues/ReceptionRoomUnit.h"
 #include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "SqlText.h"
@@ -65,8 +66,16 @@ const QString kScheduleSql = QStringLiteral(
     "WHERE (((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) "
     "OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s')) "
     "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s'))) "
-    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
+    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' %s"
     "ORDER BY rr.number, rd.arrivaldate");
+
+// A stay that departs at the period's start or later and lasts no longer than the longest
+// stored has arrived since the start less that much: bound so, a past month reads its own
+// documents instead of every older one. The stored lengths drop fractions of a second; a
+// minute more keeps every such stay in.
+constexpr qint64 kLongestStayMarginSeconds = 60;
+// A longest stay beyond this (a date the database could not read counts as endless): no bound.
+constexpr qint64 kLongestBoundedStaySeconds = qint64(1000) * 366 * 86400;
 
 QString moment(const QDateTime &value)
 {
@@ -347,12 +356,21 @@ void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handl
     WheelToArrow(msg, handled);
 }
 
-QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
+QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate, std::optional<qint64> longestStay)
 {
     // The bounds as the module formats them; the edits only ever show these same values.
     const QString from = StatementDay(fromDate.date()) + QStringLiteral(" 00:00:00");
     const QString to = StatementDay(toDate.date()) + QStringLiteral(" 23:59:59");
-    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
+    QString arrivalBound;
+    if (longestStay && *longestStay <= kLongestBoundedStaySeconds) {
+        // Counted as the database counts the stored lengths: wall-clock digits, no time zone.
+        const QDateTime earliest =
+            QDateTime(fromDate.date(), QTime(0, 0), Qt::UTC).addSecs(-(*longestStay + kLongestStayMarginSeconds));
+        if (earliest.date().year() >= 1)
+            arrivalBound = SqlText::format(QStringLiteral("AND rd.arrivaldate >= '%s' "),
+                                           {StatementDay(earliest.date()) + earliest.toString(QStringLiteral(" HH:mm:ss"))});
+    }
+    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from, arrivalBound});
 }
 
 void TReceptionScheduleForm::ShowButtonClick()
@@ -415,52 +433,63 @@ void TReceptionScheduleForm::ShowButtonClick()
     // Read once, front to back: a row decides its cells and is gone, so a year of a big hotel
     // is never held as rows.
     TZConnection &connection = *ReceptionDM->ZConnection();
-    const QString sql = ScheduleSql(FFromDate, FToDate);
-    QSqlQuery query = connection.exec(sql);
-    const QSqlRecord record = query.record();
-    const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
-    const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
-    const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
-    const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
-    const int numberColumn = record.indexOf(QStringLiteral("number"));
-    const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
-    const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
-    const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
-
-    // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
-    // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
-    // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
     const qint64 start = wallClockMs(FFromDate);
     const int columns = 3 * days + 1;
-    m_cells->Reset(columns, roomCount + 2);
-    while (query.next()) {
-        const auto found = roomRow.constFind(query.value(roomColumn).toString());
-        if (found == roomRow.constEnd())
-            continue; // an item of a room the rooms dataset does not hold
-        const int r = *found;
-        const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
-        const qint64 arrival = wallClockMs(arrivalDate);
-        const qint64 departure = wallClockMs(departureDate);
-        const QString type = query.value(typeColumn).toString();
-        const quint8 color = type == QLatin1String("R") ? 1 : 2;
-        // Only the days whose midnight can lie inside the stay are tested.
-        const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
-        const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
-        const qint32 stay = qint32(m_stays.size());
-        bool filledAny = false;
-        for (int h = first; h <= last; ++h) {
-            const qint64 t = start + qint64(h) * kDayMs;
-            if (!(arrival < t && t < departure))
-                continue;
-            for (int x = std::max(3 * h, 1); x <= 3 * h + 2; ++x)
-                filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
+    // The longest stay is read again after the rows: when a longer one was stored meanwhile,
+    // which the statement may have seen, the display is read again with it.
+    for (std::optional<qint64> longest = ReceptionLongestStay(connection);;) {
+        m_stays.clear();
+        const QString sql = ScheduleSql(FFromDate, FToDate, longest);
+        QSqlQuery query = connection.exec(sql);
+        const QSqlRecord record = query.record();
+        const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
+        const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
+        const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
+        const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
+        const int numberColumn = record.indexOf(QStringLiteral("number"));
+        const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
+        const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
+        const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
+
+        // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h
+        // of the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
+        // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
+        m_cells->Reset(columns, roomCount + 2);
+        while (query.next()) {
+            const auto found = roomRow.constFind(query.value(roomColumn).toString());
+            if (found == roomRow.constEnd())
+                continue; // an item of a room the rooms dataset does not hold
+            const int r = *found;
+            const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
+            const qint64 arrival = wallClockMs(arrivalDate);
+            const qint64 departure = wallClockMs(departureDate);
+            const QString type = query.value(typeColumn).toString();
+            const quint8 color = type == QLatin1String("R") ? 1 : 2;
+            // Only the days whose midnight can lie inside the stay are tested.
+            const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
+            const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
+            const qint32 stay = qint32(m_stays.size());
+            bool filledAny = false;
+            for (int h = first; h <= last; ++h) {
+                const qint64 t = start + qint64(h) * kDayMs;
+                if (!(arrival < t && t < departure))
+                    continue;
+                for (int x = std::max(3 * h, 1); x <= 3 * h + 2; ++x)
+                    filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
+            }
+            if (filledAny)
+                m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
+                                   query.value(visitorColumn).toString(), arrivalDate, departureDate});
         }
-        if (filledAny)
-            m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
-                               query.value(visitorColumn).toString(), arrivalDate, departureDate});
+        if (query.lastError().isValid())
+            connection.raise(query.lastError(), sql);
+        if (!longest)
+            break;
+        const std::optional<qint64> after = ReceptionLongestStay(connection);
+        if (after && *after <= *longest)
+            break;
+        longest = after;
     }
-    if (query.lastError().isValid())
-        connection.raise(query.lastError(), sql);
     ScheduleZCSG->viewport()->update();
 }
 
