@@ -77,6 +77,11 @@ constexpr qint64 kLongestStayMarginSeconds = 60;
 // A longest stay beyond this (a date the database could not read counts as endless): no bound.
 constexpr qint64 kLongestBoundedStaySeconds = qint64(1000) * 366 * 86400;
 
+QDateTime wallClockOfMs(qint64 ms)
+{
+    return wallClock(QDate::fromJulianDay(ms / kDayMs), QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs)));
+}
+
 QString moment(const QDateTime &value)
 {
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), value);
@@ -416,14 +421,14 @@ void TReceptionScheduleForm::ShowButtonClick()
     const int numberField = ReceptionDM->ReceptionRoomZQnumber->Index();
     const int descriptionField = ReceptionDM->ReceptionRoomZQdescription->Index();
     const int keyField = ReceptionDM->ReceptionRoomZQreceptionroomid->Index();
-    QHash<QString, int> roomRow;
+    QHash<QByteArray, int> roomRow; // by the number's UTF-8, as the rows give it
     roomRow.reserve(roomCount);
     m_roomDescriptions.reserve(size_t(roomCount));
     for (int r = 0; r < roomCount; ++r) {
         const QString number = rooms.rowValue(r, numberField).toString();
         ScheduleZCSG->SetCells(0, r + 2, number);
-        if (!roomRow.contains(number)) // numbers are unique; should two ever meet, the first row
-            roomRow.insert(number, r);
+        if (const QByteArray key = number.toUtf8(); !roomRow.contains(key)) // numbers are unique; should two ever meet, the first row
+            roomRow.insert(key, r);
         m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
         m_roomKeys.push_back(rooms.rowValue(r, keyField).toInt());
     }
@@ -449,22 +454,26 @@ void TReceptionScheduleForm::ShowButtonClick()
         const int numberColumn = record.indexOf(QStringLiteral("number"));
         const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
         const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
-        const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
 
         // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h
         // of the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
         // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
         m_cells->Reset(columns, roomCount + 2);
-        while (query.next()) {
-            const auto found = roomRow.constFind(query.value(roomColumn).toString());
+        // The rows as the database's text: no value of a row becomes an object unless its stay
+        // fills a cell, and the dates are read from their digits.
+        const QSqlError failed = forEachRowText(query, [&](const TRowText &row) {
+            const QByteArrayView room = row.text(roomColumn);
+            const auto found = roomRow.constFind(QByteArray::fromRawData(room.data(), room.size()));
             if (found == roomRow.constEnd())
-                continue; // an item of a room the rooms dataset does not hold
+                return; // an item of a room the rooms dataset does not hold
             const int r = *found;
-            const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
-            const qint64 arrival = wallClockMs(arrivalDate);
-            const qint64 departure = wallClockMs(departureDate);
-            const QString type = query.value(typeColumn).toString();
-            const quint8 color = type == QLatin1String("R") ? 1 : 2;
+            const std::optional<qint64> arrivalMs = databaseWallClockMs(row.text(arrivalColumn));
+            const std::optional<qint64> departureMs = databaseWallClockMs(row.text(departureColumn));
+            if (!arrivalMs || !departureMs)
+                return; // no stay can be told from it
+            const qint64 arrival = *arrivalMs, departure = *departureMs;
+            const QByteArrayView type = row.text(typeColumn);
+            const quint8 color = type == QByteArrayView("R") ? 1 : 2;
             // Only the days whose midnight can lie inside the stay are tested.
             const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
             const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
@@ -478,11 +487,11 @@ void TReceptionScheduleForm::ShowButtonClick()
                     filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
             }
             if (filledAny)
-                m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
-                                   query.value(visitorColumn).toString(), arrivalDate, departureDate});
-        }
-        if (query.lastError().isValid())
-            connection.raise(query.lastError(), sql);
+                m_stays.push_back({qint32(row.integer(documentColumn)), QString::fromUtf8(row.text(numberColumn)),
+                                   QString::fromUtf8(type), QString::fromUtf8(row.text(visitorColumn)), arrival, departure});
+        });
+        if (failed.isValid())
+            connection.raise(failed, sql);
         if (!longest)
             break;
         const std::optional<qint64> after = ReceptionLongestStay(connection);
@@ -520,7 +529,7 @@ QString TReceptionScheduleForm::CellHint(int col, int row) const
         return {};
     const Stay &s = m_stays[size_t(stay)];
     return QStringLiteral("%1 %2\n%3\nDolazak: %4\nOdlazak: %5")
-        .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(s.arrival), moment(s.departure));
+        .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(wallClockOfMs(s.arrival)), moment(wallClockOfMs(s.departure)));
 }
 
 void TReceptionScheduleForm::fitColumns()

@@ -127,7 +127,7 @@ private:
     struct Stay {
         qint32 id;
         QString number, type, visitor;
-        QDateTime arrival, departure;
+        qint64 arrival, departure; // wall-clock milliseconds (wallClockMs)
     };
     void fillNights();
     // Hour columns as wide as the window lets them be, at most their usual 30 pixels.
