@@ -62,6 +62,7 @@ private slots:
     void schemaReplacesAnIndexThatAWiderOneCovers();
     void schemaUpgradesAVersion7Database_data();
     void schemaUpgradesAVersion7Database();
+    void serverWithoutTheTriggerRightKeepsWorking();
     void secondDeskSeesCommittedWorkOnly();
 
     void urlErrors_data();
@@ -493,6 +494,45 @@ void TestConnection::schemaUpgradesAVersion7Database()
     QCOMPARE(desk.scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
                                                        "SELECT 999999, MIN(receptionroomid) FROM receptionroom"));
+}
+
+// A server database whose user has the rights an earlier version asked for, without TRIGGER:
+// brought up to date all the same, the longest stay left unknown (the schedule then reads
+// without its bound), the documents stored as before.
+void TestConnection::serverWithoutTheTriggerRightKeepsWorking()
+{
+    OPEN_TEST_DATABASE(db);
+    if (!db.isMariaDB())
+        QSKIP("the rights are a server's");
+    DB_VERIFY(ensureSchema(db.connection()));
+    for (const char *trigger : {"tr_receptiondocument_longeststay_insert", "tr_receptiondocument_longeststay_update"})
+        DB_VERIFY(db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger))));
+    DB_VERIFY(db->exec("DROP TABLE receptionlongeststay"));
+    DB_VERIFY(db->exec("UPDATE settings SET value = '7' WHERE section = 'Schema' AND name = 'Version'"));
+    const QString name = db->database().databaseName();
+    const QString user = QStringLiteral("v7_") + name.right(20);
+    try {
+        db->exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'v7'").arg(user));
+        db->exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, INDEX ON `%1`.* TO '%2'@'localhost'").arg(name, user));
+    } catch (const EDatabaseError &e) {
+        QSKIP(qPrintable(QStringLiteral("the test server's user may not create users: ") + e.message()));
+    }
+    const auto dropUser = qScopeGuard([&] { db->exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); });
+    const QString url = db.url();
+    const int scheme = url.indexOf(QLatin1String("://")) + 3;
+    TZConnection clerk;
+    clerk.setUrl(url.left(scheme) + user + url.mid(url.indexOf(QLatin1Char('@'), scheme)));
+    clerk.setPassword(QStringLiteral("v7"));
+    DB_VERIFY(clerk.Connect());
+    DB_VERIFY(ensureSchema(clerk));
+    QCOMPARE(clerk.scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    DB_VERIFY(clerk.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                         "VALUES ('1/24', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')"));
+    DB_VERIFY(ensureSchema(clerk)); // and at the next start
+    QCOMPARE(clerk.scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 1);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionlongeststay").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()").toInt(), 0);
+    clerk.Disconnect();
 }
 
 void TestConnection::secondDeskSeesCommittedWorkOnly()
