@@ -12,10 +12,13 @@
 #include "data/ReceptionDMUnit.h"
 #include "snapin/ReceptionResourceString.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -319,6 +322,8 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             qCInfo(lcBooking) << "booking refused: a room is taken in the period";
         return stored;
     }
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 1;; ++attempt) {
         if (attempts)
             *attempts = attempt;
@@ -339,7 +344,7 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             if (!IsLockConflict(e))
                 throw;
             qCInfo(lcBooking).noquote() << "booking attempt" << attempt << "met another desk's lock:" << LogDriverText(e.driverMessage());
-            if (attempt >= kBookingAttempts)
+            if (attempt >= kBookingMaxAttempts || (attempt >= kBookingAttempts && waited.elapsed() >= kBookingPatienceMs))
                 throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
         }
         backOff(attempt);

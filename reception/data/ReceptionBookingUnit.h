@@ -50,7 +50,12 @@ private:
     bool m_roomsLocked = false;
 };
 
+// A booking that meets other desks' locks runs again: at least kBookingAttempts times, and on
+// while it has waited less than kBookingPatienceMs (the desks of several sites on one row are
+// let through one at a time, and a loaded cluster is slow to), at most kBookingMaxAttempts.
 inline constexpr int kBookingAttempts = 8;
+inline constexpr int kBookingPatienceMs = 3000;
+inline constexpr int kBookingMaxAttempts = 30;
 
 // True for the errors a booking retries: MariaDB 1213 (deadlock) and 1205 (lock-wait
 // timeout), SQLite busy and locked.

@@ -161,19 +161,35 @@ void TReceptionDetailForm::FormCreate()
 {
     TReceptionDM &dm = *ReceptionDM;
     setWindowTitle(GetReceptionCaption(dm.ReceptionDocumentZQreceptiondocumenttype->AsString()));
-    if (documents().State() == TDataSetState::Insert) {
-        // Once, here: a later change of the arrival does not renumber the document.
+    // Once, here: a later change of the arrival does not renumber the document.
+    if (documents().State() == TDataSetState::Insert)
         FProposedFrom = dm.ReceptionDocumentZQarrivaldate->AsDateTime();
+    loadDocument(false);
+}
+
+void TReceptionDetailForm::loadDocument(bool retry)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    FLoaded = false;
+    {
+        // Never the rooms of the document opened before: none, when they cannot be read.
+        rooms().DisableControls();
+        const auto enable = qScopeGuard([] { rooms().EnableControls(); });
+        const qint32 key = documents().State() == TDataSetState::Insert ? -1 : dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
+        rooms().Close();
+        rooms().ParamByName(QStringLiteral("idreceptiondocument")).SetAsInteger(key);
+        rooms().Open();
+        rooms().First();
+    }
+    // A number typed while the proposal could not be made is kept.
+    if (documents().State() == TDataSetState::Insert && FProposedNumber.isEmpty()
+        && (!retry || dm.ReceptionDocumentZQnumber->AsString().isEmpty())) {
+        if (retry && !FProposedFrom.isValid())
+            FProposedFrom = dm.ReceptionDocumentZQarrivaldate->AsDateTime();
         FProposedNumber = dm.GetReceptionDocNum(dm.ReceptionDocumentZQreceptiondocumenttype->AsString(), FProposedFrom);
         dm.ReceptionDocumentZQnumber->SetValue(FProposedNumber);
     }
-    rooms().DisableControls();
-    const auto enable = qScopeGuard([] { rooms().EnableControls(); });
-    const qint32 key = documents().State() == TDataSetState::Insert ? -1 : dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
-    rooms().Close();
-    rooms().ParamByName(QStringLiteral("idreceptiondocument")).SetAsInteger(key);
-    rooms().Open();
-    rooms().First();
+    FLoaded = true;
 }
 
 void TReceptionDetailForm::VisitorActionExecute()
@@ -212,6 +228,8 @@ void TReceptionDetailForm::DepartureDateActionExecute()
 
 void TReceptionDetailForm::AddRoomActionExecute()
 {
+    if (!FLoaded)
+        loadDocument(true);
     qint32 roomKey = 0;
     QString roomNumber;
     if (!GetRoom(roomKey, roomNumber))
@@ -271,6 +289,8 @@ TBookingOutcome TReceptionDetailForm::storeChecked()
 {
     TReceptionDM &dm = *ReceptionDM;
     FlushEdits(documents()); // the check reads the dates as typed
+    if (!FLoaded)
+        loadDocument(true);
     TDocumentStore request;
     request.DocumentKey = dm.ReceptionDocumentZQreceptiondocumentid->AsInteger();
     request.DocumentType = dm.ReceptionDocumentZQreceptiondocumenttype->AsString();

@@ -90,7 +90,11 @@ private:
     // and its rooms; nothing is stored unless the outcome says so.
     TBookingOutcome storeChecked();
     void showOutcome(const TBookingOutcome &outcome);
+    // The document's rooms read again and, for a new one, its number proposed. Done on opening;
+    // when that failed (the server was away), again before the next store or room (retry).
+    void loadDocument(bool retry);
 
+    bool FLoaded = false;
     QString FProposedNumber;
     QDateTime FProposedFrom;
     std::optional<std::pair<qint32, QString>> FPendingRoom;

@@ -39,11 +39,15 @@ _galera_provider() {
   return 1
 }
 
-# A base port with the 4 x nodes ports after it all free on 127.0.0.1.
+# A base port with the 4 x nodes ports after it all free on 127.0.0.1, below the kernel's
+# ephemeral range: a port there may be taken by any outgoing connection after it was checked.
 _galera_free_base() {
-  local base p taken
+  local base p taken low=32768 slots
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  slots=$(((low - 20000) / 100 - 1))
+  ((slots > 0)) || slots=100 # a range starting low: then only the check below
   for ((try = 0; try < 50; try++)); do
-    base=$((20000 + (RANDOM % 400) * 100))
+    base=$((20000 + (RANDOM % slots) * 100))
     taken=0
     for ((p = base; p < base + 4 * GALERA_NODES; p++)); do
       if (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null; then taken=1; break; fi

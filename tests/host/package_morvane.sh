@@ -8,7 +8,7 @@ build=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
 missing=()
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli xvfb-run readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli Xvfb readelf; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if ((${#missing[@]})); then
@@ -63,7 +63,8 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/rs.morvane.reception.me
 unset MORVANE_MODULE_PATH LD_LIBRARY_PATH QT_QPA_PLATFORM
 export XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-out=$(MORVANE_USER=ana MORVANE_PASSWORD='tajna lozinka' xvfb-run -a -s "-screen 0 1280x800x24" "$root/usr/bin/morvane" --exit-after-paint 2>&1)
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
+out=$(MORVANE_USER=ana MORVANE_PASSWORD='tajna lozinka' run_on_display "$root/usr/bin/morvane" --exit-after-paint 2>&1)
 status=$?
 echo "$out"
 ((status == 0)) || fail "the unpacked program ended with $status"

@@ -11,14 +11,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset MORVANE_MODULE_PATH
 fail() { echo "FAIL: $*"; exit 1; }
 
-run_on_display() {
-  if command -v xvfb-run >/dev/null 2>&1; then
-    env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x800x24" "$@"
-  else
-    echo "xvfb-run not found: running offscreen"
-    QT_QPA_PLATFORM=offscreen "$@"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 
 # First start: creates the database and the first user, shows the console, exits.
 out=$(MORVANE_USER=ana MORVANE_PASSWORD='tajna lozinka' run_on_display "$app" --exit-after-paint 2>&1)

@@ -352,7 +352,7 @@ void TestBooking::busyAfterTheRetries()
         }
     }
     QCOMPARE(int(outcome.Kind), int(TBookingOutcome::TKind::Busy));
-    QCOMPARE(outcome.Attempts, kBookingAttempts);
+    QVERIFY2(outcome.Attempts >= kBookingAttempts && outcome.Attempts <= kBookingMaxAttempts, qPrintable(QString::number(outcome.Attempts)));
     QCOMPARE(outcome.Message(), QString::fromUtf8(_BOOKING_BUSY_ERR));
     QCOMPARE(stores, 0);
     QCOMPARE(count(db.connection(), "SELECT COUNT(*) FROM receptiondocument"), documents);

@@ -374,9 +374,12 @@ void TestClusterRace::race()
                 // a desk on the killed node loses the unit it was in: said, and not stored
                 const bool lostWithItsNode = killNode && l.desk % kNodes == killed
                                              && l.text.contains(QLatin1String("Server baze nije dostupan"));
-                if (!lostWithItsNode) {
+                const QString said = QStringLiteral("desk %1 slot %2 %3: %4").arg(l.desk).arg(l.slot).arg(l.unit, l.text);
+                if (lostWithItsNode) {
+                    qInfo().noquote() << "lost with its node:" << said;
+                } else {
                     ++f.errors;
-                    unexpected << QStringLiteral("desk %1 slot %2 %3: %4").arg(l.desk).arg(l.slot).arg(l.unit, l.text);
+                    unexpected << said;
                 }
             } else if (l.unit != QLatin1String("apply")) {
                 ++storedPerSlot[l.slot];

@@ -203,6 +203,7 @@ private slots:
 
     void crashBeforeCommitKeepsTheEditorsRow_data();
     void crashBeforeCommitKeepsTheEditorsRow();
+    void serverAwayWhileTheEditorOpens();
     void frozenServerIsAMessageWithinTheTimeout();
     void fullDiskRefusesTheApplyAndLeavesNoGhost();
     void readOnlyFileIsNamed();
@@ -304,6 +305,41 @@ void TestStoreFaults::crashBeforeCommitKeepsTheEditorsRow()
                      .toInt(),
                  1);
     }
+}
+
+// The editor opens a new document while the server is down: one message, no rooms of the
+// document opened before, and the Apply once it is back numbers and stores the document.
+void TestStoreFaults::serverAwayWhileTheEditorOpens()
+{
+    requireServer();
+    auto db = freshServerDesk();
+    Desk desk(*db);
+    const qint64 before = desk.fx.addDocument("R", "001/26", kNow, kNow.addDays(2), {desk.room12}, desk.guest);
+    documents().Close();
+    documents().Open();
+    desk.edit(before, QStringLiteral("prvi")).reset(); // its room is what the editor read last
+    documents().Cancel();
+    QCOMPARE(rooms().RecordCount(), 1);
+
+    documents().Append();
+    desk.fx.dm().ReceptionDocumentZQreceptiondocumenttype->SetValue(QStringLiteral("R"));
+    desk.fx.dm().ReceptionDocumentZQreceptionvisitorid->SetValue(desk.guest);
+    desk.fx.dm().ReceptionDocumentZQcomment->SetValue(QStringLiteral("drugi"));
+    QVERIFY(m_server.control(QStringLiteral("stop")));
+    auto form = desk.show();
+    QCOMPARE(desk.errors().size(), 1);
+    QVERIFY2(desk.errors().at(0).text.startsWith(QStringLiteral("Server baze nije dostupan")), qPrintable(desk.errors().at(0).text));
+    QCOMPARE(rooms().RecordCount(), 0);
+    QCOMPARE(desk.fx.dm().ReceptionDocumentZQnumber->AsString(), QString());
+
+    QVERIFY(m_server.control(QStringLiteral("start"), {QStringLiteral("morvane_storefaults")}));
+    form->ApplyButton->click();
+    QCOMPARE(desk.errors().size(), 1);
+    QCOMPARE(stateText(documents().State()), stateText(TDataSetState::Browse));
+    QCOMPARE(desk.fx.dm().ReceptionDocumentZQnumber->AsString(), QStringLiteral("002/26"));
+    const qint64 added = desk.fx.dm().ReceptionDocumentZQreceptiondocumentid->AsLargeInt();
+    QCOMPARE(desk.stored(), QStringLiteral("%1|note 001/26\n%2|drugi\n").arg(before).arg(added));
+    QCOMPARE(rooms().RecordCount(), 0);
 }
 
 // SIGSTOP: the server keeps the session open and answers nothing.
