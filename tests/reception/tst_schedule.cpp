@@ -263,6 +263,17 @@ void TestSchedule::stayFills_data()
         << "..YYYYYYYYYRRR.......";
     QTest::newRow("outside the period") << QStringList{"R|2024-02-04 14:00|2024-02-06 10:00"} << kEmptyRow;
     QTest::newRow("leaving as the period begins") << QStringList{"R|2024-03-01 14:00|2024-03-04 00:00"} << kEmptyRow;
+    // Stays far longer than the period: the arrival bound of the statement must reach them.
+    QTest::newRow("a stay of months through the week")
+        << QStringList{"A|2023-11-01 14:00|2024-05-01 10:00"} << "RRRRRRRRRRRRRRRRRRRR.";
+    QTest::newRow("a stay of a year ending as the week begins")
+        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:00"} << kEmptyRow;
+    QTest::newRow("a stay of a year ending a minute into the week")
+        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:01"} << "RR...................";
+    QTest::newRow("a stay of a year beginning in the week")
+        << QStringList{"R|2024-03-08 14:00|2025-03-08 10:00"} << "..............YYYYYY.";
+    QTest::newRow("a stay of a year after the week") << QStringList{"R|2024-03-11 14:00|2025-03-11 10:00"} << kEmptyRow;
+    QTest::newRow("a stay of a year before the week") << QStringList{"A|2023-01-01 14:00|2024-01-01 10:00"} << kEmptyRow;
 }
 
 void TestSchedule::stayFills()
@@ -722,40 +733,32 @@ void TestSchedule::doubleClickOnAFreeCellBeginsAReservation()
 void TestSchedule::longStaysAroundThePeriod_data()
 {
     QTest::addColumn<QStringList>("stays");
-    QTest::addColumn<QString>("room102"); // Monday 10h ... Sunday 14h
-    //                                                                          Mo Tu We Th Fr Sa Su
-    QTest::newRow("a stay of months through the week")
-        << QStringList{"A|2023-11-01 14:00|2024-05-01 10:00"} << "RRRRRRRRRRRRRRRRRRRR.";
-    QTest::newRow("a stay of a year ending as the week begins")
-        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:00"} << kEmptyRow;
-    QTest::newRow("a stay of a year ending a minute into the week")
-        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:01"} << "RR...................";
-    QTest::newRow("a stay of a year beginning in the week")
-        << QStringList{"R|2024-03-08 14:00|2025-03-08 10:00"} << "..............YYYYYY.";
-    QTest::newRow("a stay of a year after the week") << QStringList{"R|2024-03-11 14:00|2025-03-11 10:00"} << kEmptyRow;
-    QTest::newRow("a stay of a year before the week") << QStringList{"A|2023-01-01 14:00|2024-01-01 10:00"} << kEmptyRow;
+    QTest::addColumn<QString>("room101"); // Monday 10h ... Sunday 14h
+    QTest::addColumn<QString>("room102");
     // The long stay elsewhere sets the bound; the short ones decide the room's cells.
+    //                                                                          Mo Tu We Th Fr Sa Su
     QTest::newRow("short stays beside a longer one in another room")
         << QStringList{"A|2022-01-01 14:00|2024-01-01 10:00|101", "R|2024-03-01 14:00|2024-03-05 10:00",
                        "A|2024-03-09 14:00|2024-03-12 10:00"}
-        << "YYYYY............RRR.";
-    // The longest stay is the later one; the earlier, shorter one runs longest into the week.
+        << kEmptyRow << "YYYYY............RRR.";
+    // The longest stay is the later one; the earlier, shorter one runs furthest back.
     QTest::newRow("the stay reaching furthest back is not the longest")
         << QStringList{"A|2024-02-20 14:00|2024-03-05 10:00", "R|2024-03-06 14:00|2024-04-30 10:00|101"}
-        << "RRRRR................";
+        << "........YYYYYYYYYYYY." << "RRRRR................";
 }
 
-// Stays of any length shown as the unbounded reading showed them, whatever the longest one.
+// Stays of any length in two rooms, shown as the reading without a bound showed them.
 void TestSchedule::longStaysAroundThePeriod()
 {
     QFETCH(QStringList, stays);
+    QFETCH(QString, room101);
     QFETCH(QString, room102);
     OPEN_TEST_DATABASE(db);
     Desk desk(db.connection());
     desk.addStays(stays);
     auto form = openSchedule();
-    QCOMPARE(storedRow(*form, 3), room102);
-    QCOMPARE(paintedRow(*form, 3), room102);
+    QCOMPARE(QStringList({storedRow(*form, 2), paintedRow(*form, 2), storedRow(*form, 3), paintedRow(*form, 3)}),
+             QStringList({room101, room101, room102, room102}));
     QCOMPARE(desk.errors.messages, QStringList());
 }
 
