@@ -162,15 +162,19 @@ void rebuildSqliteTable(TZConnection &connection, const TSchemaTable &t)
     for (const TSchemaColumn &c : t.columns)
         if (stored.removeAll(QLatin1String(c.name)) > 0)
             columns << QLatin1String(c.name);
-    if (!stored.isEmpty()) // a column the schema does not know would be lost
-        throw EMError(QStringLiteral("table %1 has columns the schema does not declare: %2").arg(name, stored.join(QStringLiteral(", "))));
+    if (!stored.isEmpty()) {
+        // a column the schema does not know would be lost: the table stays, numeric dates and all
+        qCWarning(lcDb).noquote() << "schema: table" << name << "not made again, it has columns of its own:"
+                                  << stored.join(QStringLiteral(", "));
+        return;
+    }
     const qint64 rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong();
     connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(copyName)));
     connection.exec(createTable(t, TDialect::SQLite, copyName.constData()));
     const QString list = columns.join(QStringLiteral(", "));
     connection.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(QLatin1String(copyName), list, name));
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(copyName))).toLongLong() != rows)
-        throw EMError(QStringLiteral("table %1 lost rows when made again").arg(name));
+        throw EMError(QString::fromUtf8("Tabela \"%1\" ne bi zadržala sve redove; baza nije dovedena na novu verziju.").arg(name));
     connection.exec(QStringLiteral("DROP TABLE %1").arg(name));
     connection.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(copyName), name));
     for (const QString &sql : std::as_const(kept))

@@ -427,7 +427,8 @@ void TReceptionScheduleForm::ShowButtonClick()
     for (int r = 0; r < roomCount; ++r) {
         const QString number = rooms.rowValue(r, numberField).toString();
         ScheduleZCSG->SetCells(0, r + 2, number);
-        if (const QByteArray key = number.toUtf8(); !roomRow.contains(key)) // numbers are unique; should two ever meet, the first row
+        // numbers are unique; should two ever meet, the first row
+        if (const QByteArray key = number.toUtf8(); !roomRow.contains(key))
             roomRow.insert(key, r);
         m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
         m_roomKeys.push_back(rooms.rowValue(r, keyField).toInt());

@@ -62,6 +62,7 @@ private slots:
     void schemaReplacesAnIndexThatAWiderOneCovers();
     void schemaUpgradesAVersion7Database_data();
     void schemaUpgradesAVersion7Database();
+    void rebuildKeepsATableWithAColumnOfItsOwn();
     void serverWithoutTheTriggerRightKeepsWorking();
     void secondDeskSeesCommittedWorkOnly();
 
@@ -494,6 +495,43 @@ void TestConnection::schemaUpgradesAVersion7Database()
     QCOMPARE(desk.scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
                                                        "SELECT 999999, MIN(receptionroomid) FROM receptionroom"));
+}
+
+// A file whose documents have a column no schema declares (added by hand) is not made again
+// without it: the table stays as it was, rows and all, and the desk works on.
+void TestConnection::rebuildKeepsATableWithAColumnOfItsOwn()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("tables are made again on SQLite only");
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite://") + dir.filePath(QStringLiteral("own.db"));
+    {
+        TZConnection earlier;
+        earlier.setUrl(url);
+        DB_VERIFY(earlier.Connect());
+        DB_VERIFY(ensureSchema(earlier));
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = ON"));
+        DB_VERIFY(earlier.exec("UPDATE sqlite_master SET sql = replace(sql, 'arrivaldate TEXT', 'arrivaldate DATETIME') "
+                               "WHERE type = 'table' AND name = 'receptiondocument'"));
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = OFF"));
+        earlier.Disconnect();
+        DB_VERIFY(earlier.Connect());
+        DB_VERIFY(earlier.exec("ALTER TABLE receptiondocument ADD COLUMN roomnote VARCHAR(20)"));
+        DB_VERIFY(earlier.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate, roomnote) "
+                               "VALUES ('1/24', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00', 'pogled')"));
+    }
+    TZConnection desk;
+    desk.setUrl(url);
+    DB_VERIFY(desk.Connect());
+    DB_VERIFY(ensureSchema(desk));
+    DB_VERIFY(ensureSchema(desk)); // and at the next start
+    QCOMPARE(desk.scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    QCOMPARE(queryRowsText(desk, "SELECT number, arrivaldate, roomnote FROM receptiondocument"),
+             QString("1/24|2024-03-01 14:00:00|pogled\n"));
+    QCOMPARE(desk.scalar("SELECT type FROM pragma_table_info('receptiondocument') WHERE name = 'arrivaldate'").toString(),
+             QString("DATETIME"));
+    QCOMPARE(desk.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_rebuilt'").toInt(), 0);
+    QCOMPARE(desk.scalar("PRAGMA foreign_keys").toInt(), 1);
 }
 
 // A server database whose user has the rights an earlier version asked for, without TRIGGER:
