@@ -32,18 +32,21 @@ int digits(const Ch *p, int n, bool *ok)
 // 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand, because
 // every date cell of a large result passes through here. Ch is a UTF-16 unit or a byte.
 template <typename Ch>
-QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
+bool parseWallClockChars(const Ch *p, qsizetype n, QDate *day, QTime *time)
 {
     if (n < 10 || p[4] != Ch('-') || p[7] != Ch('-'))
-        return {};
+        return false;
     bool ok = true;
     const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
     if (!ok || !date.isValid())
-        return {};
-    if (n == 10)
-        return wallClock(date, QTime(0, 0));
+        return false;
+    *day = date;
+    if (n == 10) {
+        *time = QTime(0, 0);
+        return true;
+    }
     if (n < 19 || (p[10] != Ch(' ') && p[10] != Ch('T')) || p[13] != Ch(':') || p[16] != Ch(':'))
-        return {};
+        return false;
     int ms = 0;
     if (n > 19 && p[19] == Ch('.')) {
         const int fraction = int(std::min<qsizetype>(3, n - 20));
@@ -51,10 +54,18 @@ QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
         for (int i = fraction; i < 3; ++i)
             ms *= 10;
     }
-    const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
-    if (!ok || !time.isValid())
+    *time = QTime(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
+    return ok && time->isValid();
+}
+
+template <typename Ch>
+QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
+{
+    QDate day;
+    QTime time;
+    if (!parseWallClockChars(p, n, &day, &time))
         return {};
-    return wallClock(date, time);
+    return wallClock(day, time);
 }
 
 // Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
@@ -180,6 +191,15 @@ QDateTime parseDatabaseDateTime(const QString &text)
 QDateTime parseDatabaseDateTime(const char *utf8, qsizetype size)
 {
     return parseDateTimeChars(utf8, size);
+}
+
+std::optional<qint64> databaseWallClockMs(QByteArrayView utf8)
+{
+    QDate day;
+    QTime time;
+    if (!parseWallClockChars(utf8.data(), utf8.size(), &day, &time))
+        return std::nullopt;
+    return day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
 }
 
 QDate parseDatabaseDate(const QString &text)
