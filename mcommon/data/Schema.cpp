@@ -300,7 +300,7 @@ std::vector<TSchemaTableLayout> SchemaTables()
     std::vector<TSchemaTableLayout> tables;
     for (const TModuleSchema *schema : registered())
         for (const TSchemaTable &t : schema->tables) {
-            TSchemaTableLayout layout{QLatin1String(t.name), {}, {}};
+            TSchemaTableLayout layout{QLatin1String(t.name), {}, {}, t.schemaRows};
             for (const TSchemaColumn &c : t.columns) {
                 layout.columns << QLatin1String(c.name);
                 layout.types << QLatin1String(c.type);

@@ -28,6 +28,9 @@ struct TSchemaTable {
     const char *name;
     std::span<const TSchemaColumn> columns;
     std::span<const char *const> constraints = {};
+    // The schema writes this table's rows itself (a new database has them): they are no
+    // user's data, and a move replaces them with the source's.
+    bool schemaRows = false;
 };
 
 struct TSchemaIndex {
@@ -89,6 +92,7 @@ struct TSchemaTableLayout {
     QString name;
     QStringList columns;
     QStringList types;
+    bool schemaRows = false;
 };
 // Every table ensureSchema makes, the shared layer's and the modules', each table after the
 // tables its foreign keys name.

@@ -95,7 +95,7 @@ constexpr TSchemaTable kTables[] = {
     {"receptionroom", kRoomColumns},
     // before the documents: a move copies its row first, and the documents' triggers that
     // follow find it long enough and write nothing
-    {"receptionlongeststay", kLongestStayColumns, kLongestStayConstraints},
+    {"receptionlongeststay", kLongestStayColumns, kLongestStayConstraints, true},
     {"receptiondocument", kDocumentColumns, kDocumentConstraints},
     {"receptiondocumentitem", kItemColumns, kItemConstraints},
     {"receptionroomattribute", kAttributeColumns, kOfRoomConstraints},
@@ -160,6 +160,8 @@ constexpr TSchemaTrigger kTriggers[] = {
 };
 
 // The documents stored before the triggers: their longest stay, raised to (never lowered).
+// The row is there from then on, also for no documents (0), so that the triggers only ever
+// update it: two nodes of a cluster inserting one new row at once can both commit it.
 // Without the triggers the row goes, and with it the bound.
 void longestStayTriggersMade(TZConnection &db, bool made)
 {
@@ -169,14 +171,14 @@ void longestStayTriggersMade(TZConnection &db, bool made)
     }
     if (db.dialect() == TDialect::SQLite)
         db.exec(QStringLiteral(
-            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, m FROM (SELECT MAX(COALESCE("
+            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, COALESCE(m, 0) FROM (SELECT MAX(COALESCE("
             "strftime('%s', departuredate) - strftime('%s', arrivaldate), " MORVANE_STAY_UNKNOWN ")) AS m FROM receptiondocument) "
-            "WHERE m IS NOT NULL ON CONFLICT (receptionlongeststayid) DO UPDATE SET seconds = max(seconds, excluded.seconds)"));
+            "WHERE true ON CONFLICT (receptionlongeststayid) DO UPDATE SET seconds = max(seconds, excluded.seconds)"));
     else
         db.exec(QStringLiteral(
-            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, m FROM (SELECT MAX(COALESCE("
+            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, COALESCE(m, 0) FROM (SELECT MAX(COALESCE("
             "TIMESTAMPDIFF(SECOND, arrivaldate, departuredate), " MORVANE_STAY_UNKNOWN ")) AS m FROM receptiondocument) AS s "
-            "WHERE m IS NOT NULL ON DUPLICATE KEY UPDATE seconds = GREATEST(seconds, VALUES(seconds))"));
+            "ON DUPLICATE KEY UPDATE seconds = GREATEST(seconds, VALUES(seconds))"));
 }
 
 constexpr TModuleSchema kSchema{"Reception", kTables, kIndexes, kDroppedIndexes, FillReceptionDemoData, kTriggers,

@@ -484,7 +484,8 @@ void TestConnection::schemaUpgradesAVersion7Database()
     // The longest stay of the documents stored before the triggers, then kept by them.
     const QString known = "SELECT seconds FROM receptionlongeststay WHERE receptionlongeststayid = 1";
     const int longestStored = newestDeleted ? documents - 1 : documents; // a document deleted before is no stay
-    QCOMPARE(queryRowsText(desk, known), longestStored <= 0 ? QString() : QString::number(qint64(4 * longestStored + 1) * 86400 - 4 * 3600) + "\n");
+    // With no document it is there too, at 0: later stays only ever update it.
+    QCOMPARE(queryRowsText(desk, known), (longestStored <= 0 ? QStringLiteral("0") : QString::number(qint64(4 * longestStored + 1) * 86400 - 4 * 3600)) + "\n");
     // The next key follows the counter, the rooms of a document still go with it, and a room
     // of no document is refused.
     DB_VERIFY(desk.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
