@@ -109,7 +109,8 @@ void dropBenchTables(TZConnection &c)
 {
     // children first: the foreign keys would refuse the parents
     for (const char *table : {"receptiondocumentitem", "receptiondocument", "receptionroomattribute",
-                              "receptionroomprice", "receptionroom", "receptionvisitor", "user", "settings"})
+                              "receptionroomprice", "receptionroom", "receptionvisitor", "receptionlongeststay", "user",
+                              "settings"})
         c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
 }
 

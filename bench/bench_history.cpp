@@ -24,6 +24,7 @@
 #include "data/ReceptionDMUnit.h"
 #include "documents/ReceptionNavigatorUnit.h"
 #include "data/ReceptionBookingUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionRoomAvailabilityUnit.h"
 #include "schedule/ReceptionScheduleUnit.h"
 #include "SqlText.h"
@@ -304,7 +305,8 @@ void searchVisitor(benchmark::State &state, TZConnection &db)
 void schedule(benchmark::State &state, TZConnection &db)
 {
     fetchAll(state, db, QStringLiteral("the schedule"),
-             TReceptionScheduleForm::ScheduleSql(QDateTime(kToday, QTime(0, 0)), QDateTime(kToday.addDays(6), QTime(0, 0))));
+             TReceptionScheduleForm::ScheduleSql(QDateTime(kToday, QTime(0, 0)), QDateTime(kToday.addDays(6), QTime(0, 0)),
+                                                 ReceptionLongestStay(db)));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 //
 //     BM_ScheduleShow    "Prikaži" for July 2022 (31 days): the statement run, the cells
 //                        filled and the grid sized and labelled; against the same statement's
-//                        rows read through the database's C API
+//                        rows read through the database's C API (bounded on the arrival by
+//                        the longest stay stored, as Show runs it)
 //     BM_ScheduleShowYear          the same for the year from July 2022 (365 days)
 //     BM_ScheduleShowTenThousand   the year on a hotel of 10,000 rooms; counter "peak MB" is
 //                        the process's peak resident memory during the runs
@@ -21,6 +22,7 @@
 #include "schedule/ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
 #include "TZConnection.h"
+#include "data/ReceptionSchema.h"
 
 #include <QImage>
 #include <QPainter>
@@ -79,7 +81,11 @@ void showSchedule(benchmark::State &state, TZConnection &db, const QDateTime &to
 void fetchSchedule(benchmark::State &state, TZConnection &db, const QDateTime &to)
 {
     resetPeakMemory();
-    fetchNative(state, db, TReceptionScheduleForm::ScheduleSql(kFrom, to));
+    // the statement Show runs: bounded on the arrival by the longest stay stored
+    const std::optional<qint64> longest = ReceptionLongestStay(db);
+    if (!longest)
+        throw EMError(QStringLiteral("the bench database keeps no longest stay"));
+    fetchNative(state, db, TReceptionScheduleForm::ScheduleSql(kFrom, to, longest));
     state.counters["peak MB"] = peakMemoryMb();
 }
 

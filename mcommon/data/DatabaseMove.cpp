@@ -135,7 +135,7 @@ QStringList MoveTargetRows(TZConnection &target)
     const QStringList existing = existingTables(target);
     QStringList found;
     for (const TSchemaTableLayout &table : SchemaTables()) {
-        if (!existing.contains(table.name.toLower()))
+        if (table.schemaRows || !existing.contains(table.name.toLower()))
             continue;
         const QString sql = table.name == QLatin1String("settings")
                                 ? QStringLiteral("SELECT COUNT(*) FROM settings WHERE NOT (section = 'Schema' AND name = 'Version')")
@@ -207,8 +207,11 @@ void MoveDatabase(TZConnection &source, TZConnection &target, const TMoveProgres
             TTransaction copy(target);
             // The server's schema wrote its version; the file's settings bring the file's.
             target.exec(QStringLiteral("DELETE FROM settings"));
-            for (const TSchemaTableLayout &table : tables)
+            for (const TSchemaTableLayout &table : tables) {
+                if (table.schemaRows)
+                    target.exec(QStringLiteral("DELETE FROM %1").arg(table.name));
                 copyTable(source, target, table, progress);
+            }
             copy.Commit();
             committed = true;
         }

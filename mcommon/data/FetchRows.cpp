@@ -431,3 +431,103 @@ TFieldKind mysqlFieldKind(const st_mysql_field &field)
         return TFieldKind::String;
     }
 }
+
+namespace {
+
+class TSqliteRowText final : public TRowText {
+public:
+    explicit TSqliteRowText(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QByteArrayView text(int column) const override
+    {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+class TMysqlRowText final : public TRowText {
+public:
+    MYSQL_ROW row = nullptr;
+    const unsigned long *lengths = nullptr;
+    bool isNull(int column) const override { return !row[column]; }
+    QByteArrayView text(int column) const override
+    {
+        return row[column] ? QByteArrayView(row[column], qsizetype(lengths[column])) : QByteArrayView();
+    }
+    qint64 integer(int column) const override
+    {
+        qint64 v = 0;
+        return row[column] && parseNumber(row[column], lengths[column], &v) ? v : 0;
+    }
+};
+
+// Any other driver: the values as Qt gives them, a date-time in the database's spelling.
+class TQueryRowText final : public TRowText {
+public:
+    explicit TQueryRowText(const QSqlQuery &query) : m_query(query) {}
+    void load()
+    {
+        m_values.clear();
+        const int n = m_query.record().count();
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = m_query.value(i);
+            m_values.push_back({v.isNull(), v.typeId() == QMetaType::QDateTime
+                                                ? wallClock(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
+                                                : v.toString().toUtf8(),
+                                v.toLongLong()});
+        }
+    }
+    bool isNull(int column) const override { return m_values[size_t(column)].null; }
+    QByteArrayView text(int column) const override { return m_values[size_t(column)].text; }
+    qint64 integer(int column) const override { return m_values[size_t(column)].integer; }
+
+private:
+    struct Value {
+        bool null;
+        QByteArray text;
+        qint64 integer;
+    };
+    const QSqlQuery &m_query;
+    std::vector<Value> m_values;
+};
+
+} // namespace
+
+QSqlError forEachRowText(QSqlQuery &query, const std::function<void(const TRowText &)> &row)
+{
+    if (sqlite3_stmt *stmt = nativeHandle<sqlite3_stmt *>(resultHandle(query), {"sqlite3_stmt*", "sqlite3_stmt *"});
+        stmt && query.isForwardOnly()) {
+        if (!query.next())
+            return query.lastError();
+        // the statement stands on the row next() returned; the rest is stepped here
+        const TSqliteRowText values(stmt);
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) {
+            row(values);
+            rc = sqlite3_step(stmt);
+        }
+        if (rc == SQLITE_DONE)
+            return QSqlError();
+        return QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                         QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QSqlError::StatementError, QString::number(rc));
+    }
+    MYSQL_RES *result = nativeHandle<MYSQL_RES *>(resultHandle(query), {"MYSQL_RES*", "st_mysql_res*"});
+    if (result && query.size() >= 0 && mysql_num_rows(result) == my_ulonglong(query.size())) {
+        TMysqlRowText values;
+        while ((values.row = mysql_fetch_row(result))) {
+            values.lengths = mysql_fetch_lengths(result);
+            row(values);
+        }
+        return QSqlError();
+    }
+    TQueryRowText values(query);
+    while (query.next()) {
+        values.load();
+        row(values);
+    }
+    return query.lastError();
+}

@@ -8,9 +8,11 @@
 #include "RowStore.h"
 #include "TField.h"
 
+#include <QByteArrayView>
 #include <QSqlError>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QSqlQuery;
@@ -38,3 +40,18 @@ TFieldKind mysqlFieldKind(const st_mysql_field &field);
 
 // Conversion of one value as Qt's driver returned it to a field's kind.
 QVariant fetchedValue(QVariant &&value, TFieldKind kind);
+
+// One row of a select as the database gives it: a value's UTF-8 text (a date-time as
+// 'yyyy-MM-dd HH:mm:ss'), valid until the next row, or its integer.
+class TRowText {
+public:
+    virtual ~TRowText() = default;
+    virtual bool isNull(int column) const = 0;
+    virtual QByteArrayView text(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+};
+
+// Reads every row of an executed forward-only select once, handing each to row and keeping
+// none: straight from the driver's result where fetchRows knows it, no QVariant per value.
+// Returns the database's error when reading failed part-way.
+QSqlError forEachRowText(QSqlQuery &query, const std::function<void(const TRowText &)> &row);

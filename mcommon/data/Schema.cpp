@@ -1,11 +1,16 @@
 #include "Schema.h"
 
+#include "MErrors.h"
+#include "MLog.h"
 #include "TZConnection.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -44,10 +49,12 @@ QString typeText(const QString &type, TDialect dialect)
         return QStringLiteral("INT");
     if (type == QLatin1String("double"))
         return QStringLiteral("DOUBLE");
+    // SQLite keeps dates as 'yyyy-MM-dd HH:mm:ss' text: declared TEXT, a comparison reads them
+    // as they are (DATETIME and DATE give numeric affinity, which tries every value as a number).
     if (type == QLatin1String("datetime"))
-        return QStringLiteral("DATETIME");
+        return lite ? QStringLiteral("TEXT") : QStringLiteral("DATETIME");
     if (type == QLatin1String("date"))
-        return QStringLiteral("DATE");
+        return lite ? QStringLiteral("TEXT") : QStringLiteral("DATE");
     if (type == QLatin1String("longtext"))
         return lite ? QStringLiteral("TEXT COLLATE UNICODE_CI") : QStringLiteral("LONGTEXT");
     // text:N; SQLite compares text as MariaDB's unicode_ci does
@@ -55,7 +62,7 @@ QString typeText(const QString &type, TDialect dialect)
     return lite ? QStringLiteral("VARCHAR(%1) COLLATE UNICODE_CI").arg(size) : QStringLiteral("VARCHAR(%1)").arg(size);
 }
 
-QString createTable(const TSchemaTable &t, TDialect dialect)
+QString createTable(const TSchemaTable &t, TDialect dialect, const char *name = nullptr)
 {
     QStringList parts;
     for (const TSchemaColumn &c : t.columns) {
@@ -67,7 +74,7 @@ QString createTable(const TSchemaTable &t, TDialect dialect)
     for (const char *c : t.constraints)
         parts << QLatin1String(c);
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2\n)")
-                      .arg(QLatin1String(t.name), parts.join(QStringLiteral(",\n  ")));
+                      .arg(QLatin1String(name ? name : t.name), parts.join(QStringLiteral(",\n  ")));
     if (dialect == TDialect::MySQL)
         sql += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
     return sql;
@@ -77,20 +84,139 @@ QString createTable(const TSchemaTable &t, TDialect dialect)
 // statement, "IF NOT EXISTS" too, runs in total order on every node and aborts the other
 // sites' transactions on its table: a desk that starts sends only the DDL of what is missing.
 struct TExisting {
-    QSet<QString> tables, indexes;
+    QSet<QString> tables, indexes, triggers;
 };
 
 TExisting existing(TZConnection &connection)
 {
     TExisting found;
     const bool sqlite = connection.dialect() == TDialect::SQLite;
-    QSqlQuery q = connection.exec(sqlite ? QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')")
+    QSqlQuery q = connection.exec(sqlite ? QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger')")
                                          : QStringLiteral("SELECT 'table', TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
                                                           "UNION ALL SELECT DISTINCT 'index', INDEX_NAME FROM information_schema.STATISTICS "
-                                                          "WHERE TABLE_SCHEMA = DATABASE()"));
-    while (q.next())
-        (q.value(0).toString() == QLatin1String("table") ? found.tables : found.indexes) << q.value(1).toString().toLower();
+                                                          "WHERE TABLE_SCHEMA = DATABASE() "
+                                                          "UNION ALL SELECT 'trigger', TRIGGER_NAME FROM information_schema.TRIGGERS "
+                                                          "WHERE TRIGGER_SCHEMA = DATABASE()"));
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        (type == QLatin1String("table") ? found.tables : type == QLatin1String("index") ? found.indexes : found.triggers)
+            << q.value(1).toString().toLower();
+    }
     return found;
+}
+
+bool isDate(const TSchemaColumn &c)
+{
+    return qstrcmp(c.type, "datetime") == 0 || qstrcmp(c.type, "date") == 0;
+}
+
+// A SQLite table made before dates were declared TEXT.
+bool hasNumericDates(TZConnection &connection, const TSchemaTable &t)
+{
+    if (std::none_of(t.columns.begin(), t.columns.end(), isDate))
+        return false;
+    QHash<QString, QString> declared;
+    QSqlQuery q = connection.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
+    while (q.next())
+        declared.insert(q.value(1).toString().toLower(), q.value(2).toString());
+    for (const TSchemaColumn &c : t.columns) {
+        const auto found = declared.constFind(QLatin1String(c.name));
+        if (isDate(c) && found != declared.constEnd() && found->compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
+// SQLite changes a column's declared type only by making the table again: a copy under the
+// schema's declaration takes every row with its key, the original goes, the copy takes its
+// name, and the table's indexes, triggers and AUTOINCREMENT counter come back as they were,
+// all in one transaction. The foreign keys are off meanwhile, or dropping the documents
+// would delete their rooms' rows.
+void rebuildSqliteTable(TZConnection &connection, const TSchemaTable &t)
+{
+    const QString name = QLatin1String(t.name);
+    const QByteArray copyName = QByteArray(t.name) + "_rebuilt";
+    connection.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    const auto keysBack = qScopeGuard([&connection] {
+        try {
+            connection.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        } catch (const EDatabaseError &e) {
+            qCWarning(lcDb).noquote() << "schema: foreign keys not turned on again:" << LogDriverText(e.driverMessage());
+        }
+    });
+    if (connection.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0)
+        return; // still on: left for a start outside any unit of work
+    TTransaction tx(connection);
+    QStringList kept;
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('index', 'trigger') "
+                                                 "AND sql IS NOT NULL"),
+                                  {name});
+    while (q.next())
+        kept << q.value(0).toString();
+    const QVariant counter = connection.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {name});
+    QStringList stored;
+    q = connection.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name));
+    while (q.next())
+        stored << q.value(1).toString().toLower();
+    QStringList columns;
+    for (const TSchemaColumn &c : t.columns)
+        if (stored.removeAll(QLatin1String(c.name)) > 0)
+            columns << QLatin1String(c.name);
+    if (!stored.isEmpty()) {
+        // a column the schema does not know would be lost: the table stays, numeric dates and all
+        qCWarning(lcDb).noquote() << "schema: table" << name << "not made again, it has columns of its own:"
+                                  << stored.join(QStringLiteral(", "));
+        return;
+    }
+    const qint64 rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong();
+    connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(copyName)));
+    connection.exec(createTable(t, TDialect::SQLite, copyName.constData()));
+    const QString list = columns.join(QStringLiteral(", "));
+    connection.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(QLatin1String(copyName), list, name));
+    if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(copyName))).toLongLong() != rows)
+        throw EMError(QString::fromUtf8("Tabela \"%1\" ne bi zadržala sve redove; baza nije dovedena na novu verziju.").arg(name));
+    connection.exec(QStringLiteral("DROP TABLE %1").arg(name));
+    connection.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(copyName), name));
+    for (const QString &sql : std::as_const(kept))
+        connection.exec(sql);
+    if (counter.isValid()) {
+        connection.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {name});
+        connection.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {name, counter});
+    }
+    tx.Commit();
+    qCInfo(lcDb).noquote() << "schema: table" << name << "made again with its dates as text," << rows << "rows";
+}
+
+// A module's triggers where missing. A MariaDB user without the TRIGGER right (the grants of
+// an earlier version) is refused: the module is told and does without them.
+void ensureTriggers(TZConnection &connection, const TModuleSchema &schema, const TExisting &there)
+{
+    const bool sqlite = connection.dialect() == TDialect::SQLite;
+    bool made = false;
+    for (const TSchemaTrigger &t : schema.triggers) {
+        if (there.triggers.contains(QString::fromLatin1(t.name).toLower()))
+            continue;
+        try {
+            connection.exec(QString::fromUtf8(sqlite ? t.sqlite : t.mariadb));
+            made = true;
+        } catch (const EDatabaseError &e) {
+            if (sqlite || e.kind() != EDatabaseError::Kind::Other)
+                throw;
+            qCWarning(lcDb).noquote() << "schema: trigger" << t.name << "refused, its rows are not kept (grant TRIGGER):"
+                                      << LogDriverText(e.driverMessage());
+            for (const TSchemaTrigger &other : schema.triggers)
+                try {
+                    connection.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(other.name)));
+                } catch (const EDatabaseError &) {
+                    // refused as well: none was made
+                }
+            if (schema.triggersMade)
+                schema.triggersMade(connection, false);
+            return;
+        }
+    }
+    if (made && schema.triggersMade)
+        schema.triggersMade(connection, true);
 }
 
 } // namespace
@@ -111,9 +237,12 @@ void ensureSchema(TZConnection &connection)
     const TExisting there = existing(connection);
     const auto has = [](const QSet<QString> &names, const char *name) { return names.contains(QString::fromLatin1(name).toLower()); };
     for (const TModuleSchema *schema : registered()) {
-        for (const TSchemaTable &t : schema->tables)
+        for (const TSchemaTable &t : schema->tables) {
             if (!has(there.tables, t.name))
                 connection.exec(createTable(t, connection.dialect()));
+            else if (connection.dialect() == TDialect::SQLite && !connection.InTransaction() && hasNumericDates(connection, t))
+                rebuildSqliteTable(connection, t);
+        }
         for (const TSchemaIndex &i : schema->indexes)
             if (!has(there.indexes, i.name))
                 connection.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
@@ -124,6 +253,7 @@ void ensureSchema(TZConnection &connection)
                 connection.exec(connection.dialect() == TDialect::SQLite
                                 ? QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name))
                                 : QStringLiteral("DROP INDEX IF EXISTS %1 ON %2").arg(QLatin1String(name), QLatin1String(table)));
+        ensureTriggers(connection, *schema, there);
     }
     const QVariantList key{QStringLiteral("Schema"), QStringLiteral("Version")};
     const QVariant stored = connection.scalar(QStringLiteral("SELECT value FROM settings WHERE section = ? AND name = ?"), key);
@@ -170,7 +300,7 @@ std::vector<TSchemaTableLayout> SchemaTables()
     std::vector<TSchemaTableLayout> tables;
     for (const TModuleSchema *schema : registered())
         for (const TSchemaTable &t : schema->tables) {
-            TSchemaTableLayout layout{QLatin1String(t.name), {}, {}};
+            TSchemaTableLayout layout{QLatin1String(t.name), {}, {}, t.schemaRows};
             for (const TSchemaColumn &c : t.columns) {
                 layout.columns << QLatin1String(c.name);
                 layout.types << QLatin1String(c.type);

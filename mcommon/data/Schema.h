@@ -13,7 +13,9 @@
 
 class TZConnection;
 
-constexpr int kSchemaVersion = 7; // 6: the users' role; 7: SQLite text indexes in the server's order
+// 6: the users' role; 7: SQLite text indexes in the server's order; 8: SQLite dates as text,
+// the modules' triggers
+constexpr int kSchemaVersion = 8;
 
 // One description of each table; the dialects differ only in how a type is spelled.
 struct TSchemaColumn {
@@ -26,6 +28,9 @@ struct TSchemaTable {
     const char *name;
     std::span<const TSchemaColumn> columns;
     std::span<const char *const> constraints = {};
+    // The schema writes this table's rows itself (a new database has them): they are no
+    // user's data, and a move replaces them with the source's.
+    bool schemaRows = false;
 };
 
 struct TSchemaIndex {
@@ -41,6 +46,16 @@ struct TSchemaDroppedIndex {
     const char *table;
 };
 
+// A trigger that keeps a module's derived rows up to date whatever stores the rows it watches
+// (the forms, a copy, a move, an import): the whole CREATE TRIGGER IF NOT EXISTS statement in
+// each dialect.
+struct TSchemaTrigger {
+    const char *name;
+    const char *table;
+    const char *sqlite;
+    const char *mariadb;
+};
+
 // A module's part of the database.
 struct TModuleSchema {
     const char *name;
@@ -49,16 +64,23 @@ struct TModuleSchema {
     std::span<const TSchemaDroppedIndex> droppedIndexes = {};
     // Fills a database that holds none of the module's rows with a sample; true when it did.
     bool (*fillDemo)(TZConnection &connection) = nullptr;
+    std::span<const TSchemaTrigger> triggers = {};
+    // After ensureSchema made any of the triggers (true): brings their rows up to date with the
+    // rows stored before them. When the server refused one (false: MariaDB without the TRIGGER
+    // right), the module is to stop relying on them.
+    void (*triggersMade)(TZConnection &connection, bool made) = nullptr;
 };
 
 // The module's part from now on, in this process; registering a name again replaces it. The
 // schema must outlive the program's use of databases (a module's constant data does).
 void RegisterSchema(const TModuleSchema &schema);
 
-// Creates every table and index that is missing, the shared layer's and every registered
-// module's, drops what they no longer need, and records the schema version in the settings
-// table, upgrading a stored file of an earlier version. Safe to run again on a database that
-// has them: a module registered later gets its tables by a second run.
+// Creates every table, index and trigger that is missing, the shared layer's and every
+// registered module's, drops what they no longer need, rebuilds a SQLite table whose date
+// columns an earlier version declared with numeric affinity, and records the schema version
+// in the settings table, upgrading a stored file of an earlier version. Safe to run again on a
+// database that has them: a module registered later gets its tables by a second run. Not
+// inside a unit of work (a rebuild turns SQLite's foreign keys off around its own).
 void ensureSchema(TZConnection &connection);
 
 // Each registered module's demo rows, in one database; true when any module filled its part.
@@ -70,6 +92,7 @@ struct TSchemaTableLayout {
     QString name;
     QStringList columns;
     QStringList types;
+    bool schemaRows = false;
 };
 // Every table ensureSchema makes, the shared layer's and the modules', each table after the
 // tables its foreign keys name.

@@ -32,7 +32,7 @@ int digits(const Ch *p, int n, bool *ok)
 // 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', optionally 'T' and a fraction: parsed by hand, because
 // every date cell of a large result passes through here. Ch is a UTF-16 unit or a byte.
 template <typename Ch>
-bool parseDateTimeParts(const Ch *p, qsizetype n, QDate *day, QTime *timeOfDay)
+bool parseWallClockChars(const Ch *p, qsizetype n, QDate *day, QTime *time)
 {
     if (n < 10 || p[4] != Ch('-') || p[7] != Ch('-'))
         return false;
@@ -40,9 +40,9 @@ bool parseDateTimeParts(const Ch *p, qsizetype n, QDate *day, QTime *timeOfDay)
     const QDate date(digits(p, 4, &ok), digits(p + 5, 2, &ok), digits(p + 8, 2, &ok));
     if (!ok || !date.isValid())
         return false;
+    *day = date;
     if (n == 10) {
-        *day = date;
-        *timeOfDay = QTime(0, 0);
+        *time = QTime(0, 0);
         return true;
     }
     if (n < 19 || (p[10] != Ch(' ') && p[10] != Ch('T')) || p[13] != Ch(':') || p[16] != Ch(':'))
@@ -54,12 +54,8 @@ bool parseDateTimeParts(const Ch *p, qsizetype n, QDate *day, QTime *timeOfDay)
         for (int i = fraction; i < 3; ++i)
             ms *= 10;
     }
-    const QTime time(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
-    if (!ok || !time.isValid())
-        return false;
-    *day = date;
-    *timeOfDay = time;
-    return true;
+    *time = QTime(digits(p + 11, 2, &ok), digits(p + 14, 2, &ok), digits(p + 17, 2, &ok), ms);
+    return ok && time->isValid();
 }
 
 template <typename Ch>
@@ -67,7 +63,9 @@ QDateTime parseDateTimeChars(const Ch *p, qsizetype n)
 {
     QDate day;
     QTime time;
-    return parseDateTimeParts(p, n, &day, &time) ? wallClock(day, time) : QDateTime();
+    if (!parseWallClockChars(p, n, &day, &time))
+        return {};
+    return wallClock(day, time);
 }
 
 // Straight from the digits: going through a local QDateTime costs a time-zone lookup per cell.
@@ -195,6 +193,20 @@ QDateTime parseDatabaseDateTime(const char *utf8, qsizetype size)
     return parseDateTimeChars(utf8, size);
 }
 
+bool parseDatabaseDateTime(const char *utf8, qsizetype size, QDate *day, QTime *time)
+{
+    return parseWallClockChars(utf8, size, day, time);
+}
+
+std::optional<qint64> databaseWallClockMs(QByteArrayView utf8)
+{
+    QDate day;
+    QTime time;
+    if (!parseWallClockChars(utf8.data(), utf8.size(), &day, &time))
+        return std::nullopt;
+    return day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+}
+
 QDate parseDatabaseDate(const QString &text)
 {
     return parseDateChars(reinterpret_cast<const char16_t *>(text.constData()), text.size());
@@ -203,11 +215,6 @@ QDate parseDatabaseDate(const QString &text)
 QDate parseDatabaseDate(const char *utf8, qsizetype size)
 {
     return parseDateChars(utf8, size);
-}
-
-bool parseDatabaseDateTime(const char *utf8, qsizetype size, QDate *day, QTime *time)
-{
-    return parseDateTimeParts(utf8, size, day, time);
 }
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldKind kind, int size)

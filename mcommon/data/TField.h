@@ -2,12 +2,14 @@
 // A column of a dataset: how it is named, shown, edited and checked. Values live in the
 // dataset's rows; a field reads and writes the current row through its dataset.
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class TDataSet;
 
@@ -95,3 +97,6 @@ QDateTime wallClock(const QDate &date, const QTime &time);
 QDateTime wallClock(const QDateTime &value);
 // Milliseconds of the digits alone: compares wall-clock values, one kept in a gap included.
 qint64 wallClockMs(const QDateTime &value);
+// The same of the database's date-time text, read from its digits: no local QDateTime (a
+// time-zone lookup) per value. None for what is no date-time.
+std::optional<qint64> databaseWallClockMs(QByteArrayView utf8);

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -80,9 +81,21 @@ constexpr TSchemaColumn kNumberPeriodLockColumns[] = {{"receptiondocumenttype", 
                                                       {"lockcount", "bigint", "NOT NULL DEFAULT 0"}};
 constexpr const char *kNumberPeriodLockConstraints[] = {"PRIMARY KEY (receptiondocumenttype, period)"};
 
+// The longest stay stored (departure minus arrival, in seconds), so that the schedule reads
+// only the documents that can reach into its period. One row, kept by the documents'
+// triggers; it only grows (a deleted or shortened stay leaves it as it was), and is written
+// only when it does, so the desks of a cluster do not all write one row. Without the row
+// nothing is known and the schedule reads without the bound.
+constexpr TSchemaColumn kLongestStayColumns[] = {{"receptionlongeststayid", "int", "NOT NULL"},
+                                                 {"seconds", "bigint", "NOT NULL"}};
+constexpr const char *kLongestStayConstraints[] = {"PRIMARY KEY (receptionlongeststayid)"};
+
 constexpr TSchemaTable kTables[] = {
     {"receptionvisitor", kVisitorColumns},
     {"receptionroom", kRoomColumns},
+    // before the documents: a move copies its row first, and the documents' triggers that
+    // follow find it long enough and write nothing
+    {"receptionlongeststay", kLongestStayColumns, kLongestStayConstraints, true},
     {"receptiondocument", kDocumentColumns, kDocumentConstraints},
     {"receptiondocumentitem", kItemColumns, kItemConstraints},
     {"receptionroomattribute", kAttributeColumns, kOfRoomConstraints},
@@ -122,7 +135,54 @@ constexpr TSchemaDroppedIndex kDroppedIndexes[] = {
     {"ix_receptiondocument_visitor", "receptiondocument"},
 };
 
-constexpr TModuleSchema kSchema{"Reception", kTables, kIndexes, kDroppedIndexes, FillReceptionDemoData};
+// A stay whose length cannot be read (a date SQLite cannot parse) counts as longer than any:
+// the bound then reads every document rather than miss one.
+#define MORVANE_STAY_UNKNOWN "4000000000000"
+#define MORVANE_SQLITE_STAY "COALESCE(strftime('%s', NEW.departuredate) - strftime('%s', NEW.arrivaldate), " MORVANE_STAY_UNKNOWN ")"
+#define MORVANE_MARIADB_STAY "COALESCE(TIMESTAMPDIFF(SECOND, NEW.arrivaldate, NEW.departuredate), " MORVANE_STAY_UNKNOWN ")"
+#define MORVANE_SQLITE_LONGER \
+    " WHEN NOT EXISTS (SELECT 1 FROM receptionlongeststay WHERE receptionlongeststayid = 1 AND seconds >= " MORVANE_SQLITE_STAY ") " \
+    "BEGIN INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) VALUES (1, " MORVANE_SQLITE_STAY ") " \
+    "ON CONFLICT (receptionlongeststayid) DO UPDATE SET seconds = max(seconds, excluded.seconds); END"
+#define MORVANE_MARIADB_LONGER \
+    " FOR EACH ROW IF NOT EXISTS (SELECT 1 FROM receptionlongeststay WHERE receptionlongeststayid = 1 AND seconds >= " \
+    MORVANE_MARIADB_STAY ") THEN INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) VALUES (1, " \
+    MORVANE_MARIADB_STAY ") ON DUPLICATE KEY UPDATE seconds = GREATEST(seconds, VALUES(seconds)); END IF"
+
+constexpr TSchemaTrigger kTriggers[] = {
+    {"tr_receptiondocument_longeststay_insert", "receptiondocument",
+     "CREATE TRIGGER IF NOT EXISTS tr_receptiondocument_longeststay_insert AFTER INSERT ON receptiondocument" MORVANE_SQLITE_LONGER,
+     "CREATE TRIGGER IF NOT EXISTS tr_receptiondocument_longeststay_insert AFTER INSERT ON receptiondocument" MORVANE_MARIADB_LONGER},
+    {"tr_receptiondocument_longeststay_update", "receptiondocument",
+     "CREATE TRIGGER IF NOT EXISTS tr_receptiondocument_longeststay_update AFTER UPDATE OF arrivaldate, departuredate "
+     "ON receptiondocument" MORVANE_SQLITE_LONGER,
+     "CREATE TRIGGER IF NOT EXISTS tr_receptiondocument_longeststay_update AFTER UPDATE ON receptiondocument" MORVANE_MARIADB_LONGER},
+};
+
+// The documents stored before the triggers: their longest stay, raised to (never lowered).
+// The row is there from then on, also for no documents (0), so that the triggers only ever
+// update it: two nodes of a cluster inserting one new row at once can both commit it.
+// Without the triggers the row goes, and with it the bound.
+void longestStayTriggersMade(TZConnection &db, bool made)
+{
+    if (!made) {
+        db.exec(QStringLiteral("DELETE FROM receptionlongeststay"));
+        return;
+    }
+    if (db.dialect() == TDialect::SQLite)
+        db.exec(QStringLiteral(
+            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, COALESCE(m, 0) FROM (SELECT MAX(COALESCE("
+            "strftime('%s', departuredate) - strftime('%s', arrivaldate), " MORVANE_STAY_UNKNOWN ")) AS m FROM receptiondocument) "
+            "WHERE true ON CONFLICT (receptionlongeststayid) DO UPDATE SET seconds = max(seconds, excluded.seconds)"));
+    else
+        db.exec(QStringLiteral(
+            "INSERT INTO receptionlongeststay (receptionlongeststayid, seconds) SELECT 1, COALESCE(m, 0) FROM (SELECT MAX(COALESCE("
+            "TIMESTAMPDIFF(SECOND, arrivaldate, departuredate), " MORVANE_STAY_UNKNOWN ")) AS m FROM receptiondocument) AS s "
+            "ON DUPLICATE KEY UPDATE seconds = GREATEST(seconds, VALUES(seconds))"));
+}
+
+constexpr TModuleSchema kSchema{"Reception", kTables, kIndexes, kDroppedIndexes, FillReceptionDemoData, kTriggers,
+                                longestStayTriggersMade};
 
 
 const char *const kFirstNames[] = {"Petar", "Jelena", "Marko", "Ana", "Nikola", "Milica", "Stefan", "Ivana",
@@ -142,6 +202,15 @@ const TModuleSchema &ReceptionSchema()
 void RegisterReceptionSchema()
 {
     RegisterSchema(kSchema);
+}
+
+std::optional<qint64> ReceptionLongestStay(TZConnection &db)
+{
+    const QVariant seconds =
+        db.scalar(QStringLiteral("SELECT seconds FROM receptionlongeststay WHERE receptionlongeststayid = 1"));
+    if (!seconds.isValid() || seconds.isNull())
+        return std::nullopt;
+    return std::max<qint64>(seconds.toLongLong(), 0);
 }
 
 bool FillReceptionDemoData(TZConnection &db)

@@ -12,6 +12,7 @@
 #include "catalogues/ReceptionRoomUnit.h"
 #include "data/ReceptionBookingUnit.h"
 #include "data/ReceptionDMUnit.h"
+#include "data/ReceptionSchema.h"
 #include "documents/ReceptionDetailUnit.h"
 #include "snapin/ReceptionResourceString.h"
 #include "SqlText.h"
@@ -65,8 +66,21 @@ const QString kScheduleSql = QStringLiteral(
     "WHERE (((rd.arrivaldate >= '%s') AND (rd.arrivaldate <= '%s')) "
     "OR ((rd.departuredate >= '%s') AND (rd.departuredate <= '%s')) "
     "OR ((rd.arrivaldate < '%s') AND (rd.departuredate > '%s'))) "
-    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' "
+    "AND rd.arrivaldate <= '%s' AND rd.departuredate >= '%s' %s"
     "ORDER BY rr.number, rd.arrivaldate");
+
+// A stay that departs at the period's start or later and lasts no longer than the longest
+// stored has arrived since the start less that much: bound so, a past month reads its own
+// documents instead of every older one. The stored lengths drop fractions of a second; a
+// minute more keeps every such stay in.
+constexpr qint64 kLongestStayMarginSeconds = 60;
+// A longest stay beyond this (a date the database could not read counts as endless): no bound.
+constexpr qint64 kLongestBoundedStaySeconds = qint64(1000) * 366 * 86400;
+
+QDateTime wallClockOfMs(qint64 ms)
+{
+    return wallClock(QDate::fromJulianDay(ms / kDayMs), QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs)));
+}
 
 QString moment(const QDateTime &value)
 {
@@ -347,12 +361,21 @@ void TReceptionScheduleForm::ApplicationEventsMessage(TMessage &msg, bool &handl
     WheelToArrow(msg, handled);
 }
 
-QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate)
+QString TReceptionScheduleForm::ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate, std::optional<qint64> longestStay)
 {
     // The bounds as the module formats them; the edits only ever show these same values.
     const QString from = StatementDay(fromDate.date()) + QStringLiteral(" 00:00:00");
     const QString to = StatementDay(toDate.date()) + QStringLiteral(" 23:59:59");
-    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from});
+    QString arrivalBound;
+    if (longestStay && *longestStay <= kLongestBoundedStaySeconds) {
+        // Counted as the database counts the stored lengths: wall-clock digits, no time zone.
+        const QDateTime earliest =
+            QDateTime(fromDate.date(), QTime(0, 0), Qt::UTC).addSecs(-(*longestStay + kLongestStayMarginSeconds));
+        if (earliest.date().year() >= 1)
+            arrivalBound = SqlText::format(QStringLiteral("AND rd.arrivaldate >= '%s' "),
+                                           {StatementDay(earliest.date()) + earliest.toString(QStringLiteral(" HH:mm:ss"))});
+    }
+    return SqlText::format(kScheduleSql, {from, to, from, to, from, to, to, from, arrivalBound});
 }
 
 void TReceptionScheduleForm::ShowButtonClick()
@@ -398,14 +421,15 @@ void TReceptionScheduleForm::ShowButtonClick()
     const int numberField = ReceptionDM->ReceptionRoomZQnumber->Index();
     const int descriptionField = ReceptionDM->ReceptionRoomZQdescription->Index();
     const int keyField = ReceptionDM->ReceptionRoomZQreceptionroomid->Index();
-    QHash<QString, int> roomRow;
+    QHash<QByteArray, int> roomRow; // by the number's UTF-8, as the rows give it
     roomRow.reserve(roomCount);
     m_roomDescriptions.reserve(size_t(roomCount));
     for (int r = 0; r < roomCount; ++r) {
         const QString number = rooms.rowValue(r, numberField).toString();
         ScheduleZCSG->SetCells(0, r + 2, number);
-        if (!roomRow.contains(number)) // numbers are unique; should two ever meet, the first row
-            roomRow.insert(number, r);
+        // numbers are unique; should two ever meet, the first row
+        if (const QByteArray key = number.toUtf8(); !roomRow.contains(key))
+            roomRow.insert(key, r);
         m_roomDescriptions.push_back(rooms.rowValue(r, descriptionField).toString());
         m_roomKeys.push_back(rooms.rowValue(r, keyField).toInt());
     }
@@ -415,52 +439,67 @@ void TReceptionScheduleForm::ShowButtonClick()
     // Read once, front to back: a row decides its cells and is gone, so a year of a big hotel
     // is never held as rows.
     TZConnection &connection = *ReceptionDM->ZConnection();
-    const QString sql = ScheduleSql(FFromDate, FToDate);
-    QSqlQuery query = connection.exec(sql);
-    const QSqlRecord record = query.record();
-    const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
-    const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
-    const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
-    const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
-    const int numberColumn = record.indexOf(QStringLiteral("number"));
-    const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
-    const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
-    const auto instant = [&query](int column) { return fetchedValue(query.value(column), TFieldKind::DateTime).toDateTime(); };
-
-    // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h of
-    // the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
-    // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
     const qint64 start = wallClockMs(FFromDate);
     const int columns = 3 * days + 1;
-    m_cells->Reset(columns, roomCount + 2);
-    while (query.next()) {
-        const auto found = roomRow.constFind(query.value(roomColumn).toString());
-        if (found == roomRow.constEnd())
-            continue; // an item of a room the rooms dataset does not hold
-        const int r = *found;
-        const QDateTime arrivalDate = instant(arrivalColumn), departureDate = instant(departureColumn);
-        const qint64 arrival = wallClockMs(arrivalDate);
-        const qint64 departure = wallClockMs(departureDate);
-        const QString type = query.value(typeColumn).toString();
-        const quint8 color = type == QLatin1String("R") ? 1 : 2;
-        // Only the days whose midnight can lie inside the stay are tested.
-        const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
-        const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
-        const qint32 stay = qint32(m_stays.size());
-        bool filledAny = false;
-        for (int h = first; h <= last; ++h) {
-            const qint64 t = start + qint64(h) * kDayMs;
-            if (!(arrival < t && t < departure))
-                continue;
-            for (int x = std::max(3 * h, 1); x <= 3 * h + 2; ++x)
-                filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
-        }
-        if (filledAny)
-            m_stays.push_back({query.value(documentColumn).toInt(), query.value(numberColumn).toString(), type,
-                               query.value(visitorColumn).toString(), arrivalDate, departureDate});
+    // The longest stay is read again after the rows: when a longer one was stored meanwhile,
+    // which the statement may have seen, the display is read again with it.
+    for (std::optional<qint64> longest = ReceptionLongestStay(connection);;) {
+        m_stays.clear();
+        const QString sql = ScheduleSql(FFromDate, FToDate, longest);
+        QSqlQuery query = connection.exec(sql);
+        const QSqlRecord record = query.record();
+        const int roomColumn = record.indexOf(QStringLiteral("ReceptionRoom"));
+        const int arrivalColumn = record.indexOf(QStringLiteral("arrivaldate"));
+        const int departureColumn = record.indexOf(QStringLiteral("departuredate"));
+        const int typeColumn = record.indexOf(QStringLiteral("receptiondocumenttype"));
+        const int numberColumn = record.indexOf(QStringLiteral("number"));
+        const int visitorColumn = record.indexOf(QStringLiteral("VisitorName"));
+        const int documentColumn = record.indexOf(QStringLiteral("receptiondocumentid"));
+
+        // A night belongs to a stay that includes the midnight beginning day h: it fills the 14h
+        // of the day before and the 10h and 12h of day h. Column 0 holds the rooms and is never
+        // filled; the first stay stored for a cell decides its colour, so later ones add nothing.
+        m_cells->Reset(columns, roomCount + 2);
+        // The rows as the database's text: no value of a row becomes an object unless its stay
+        // fills a cell, and the dates are read from their digits.
+        const QSqlError failed = forEachRowText(query, [&](const TRowText &row) {
+            const QByteArrayView room = row.text(roomColumn);
+            const auto found = roomRow.constFind(QByteArray::fromRawData(room.data(), room.size()));
+            if (found == roomRow.constEnd())
+                return; // an item of a room the rooms dataset does not hold
+            const int r = *found;
+            const std::optional<qint64> arrivalMs = databaseWallClockMs(row.text(arrivalColumn));
+            const std::optional<qint64> departureMs = databaseWallClockMs(row.text(departureColumn));
+            if (!arrivalMs || !departureMs)
+                return; // no stay can be told from it
+            const qint64 arrival = *arrivalMs, departure = *departureMs;
+            const QByteArrayView type = row.text(typeColumn);
+            const quint8 color = type == QByteArrayView("R") ? 1 : 2;
+            // Only the days whose midnight can lie inside the stay are tested.
+            const int first = std::max(0, int(std::floor(double(arrival - start) / double(kDayMs))));
+            const int last = std::min(days - 1, int(std::ceil(double(departure - start) / double(kDayMs))));
+            const qint32 stay = qint32(m_stays.size());
+            bool filledAny = false;
+            for (int h = first; h <= last; ++h) {
+                const qint64 t = start + qint64(h) * kDayMs;
+                if (!(arrival < t && t < departure))
+                    continue;
+                for (int x = std::max(3 * h, 1); x <= 3 * h + 2; ++x)
+                    filledAny = m_cells->Fill(x, r + 2, color, stay) || filledAny;
+            }
+            if (filledAny)
+                m_stays.push_back({qint32(row.integer(documentColumn)), QString::fromUtf8(row.text(numberColumn)),
+                                   QString::fromUtf8(type), QString::fromUtf8(row.text(visitorColumn)), arrival, departure});
+        });
+        if (failed.isValid())
+            connection.raise(failed, sql);
+        if (!longest)
+            break;
+        const std::optional<qint64> after = ReceptionLongestStay(connection);
+        if (after && *after <= *longest)
+            break;
+        longest = after;
     }
-    if (query.lastError().isValid())
-        connection.raise(query.lastError(), sql);
     ScheduleZCSG->viewport()->update();
 }
 
@@ -491,7 +530,7 @@ QString TReceptionScheduleForm::CellHint(int col, int row) const
         return {};
     const Stay &s = m_stays[size_t(stay)];
     return QStringLiteral("%1 %2\n%3\nDolazak: %4\nOdlazak: %5")
-        .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(s.arrival), moment(s.departure));
+        .arg(GetReceptionCaption(s.type), s.number, s.visitor, moment(wallClockOfMs(s.arrival)), moment(wallClockOfMs(s.departure)));
 }
 
 void TReceptionScheduleForm::fitColumns()

@@ -17,6 +17,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -112,8 +113,9 @@ public:
     // The hover text of a cell: the document that colours it, or a room's description.
     QString CellHint(int col, int row) const;
 
-    // The statement of a display for the period's first and last day.
-    static QString ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate);
+    // The statement of a display for the period's first and last day; with the longest stay
+    // stored (ReceptionLongestStay), bound on the arrival too.
+    static QString ScheduleSql(const QDateTime &fromDate, const QDateTime &toDate, std::optional<qint64> longestStay = {});
 
     // Every close (the button, Esc, the close box) passes here and runs FormClose first.
     void done(int result) override;
@@ -125,7 +127,7 @@ private:
     struct Stay {
         qint32 id;
         QString number, type, visitor;
-        QDateTime arrival, departure;
+        qint64 arrival, departure; // wall-clock milliseconds (wallClockMs)
     };
     void fillNights();
     // Hour columns as wide as the window lets them be, at most their usual 30 pixels.

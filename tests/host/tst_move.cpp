@@ -291,7 +291,7 @@ private slots:
             for (const TSchemaTableLayout &table : SchemaTables())
                 QCOMPARE(serverHolds(server, table.name), schemaBefore);
         for (const TSchemaTableLayout &table : SchemaTables())
-            if (table.name != QLatin1String("settings") && serverHolds(server, table.name))
+            if (table.name != QLatin1String("settings") && !table.schemaRows && serverHolds(server, table.name))
                 QCOMPARE(server.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.name)).toInt(), 0);
     }
 

@@ -7,6 +7,7 @@
 #include "SqliteExtensions.h"
 #include "TDBIniFile.h"
 #include "TZConnection.h"
+#include "TZQuery.h"
 #include "TestDatabase.h"
 
 #include <QRandomGenerator>
@@ -59,6 +60,10 @@ private slots:
     void schemaSortsAnEarlierFilesTextIndexesAgain();
     void schemaReplacesAnIndexThatAWiderOneCovers_data();
     void schemaReplacesAnIndexThatAWiderOneCovers();
+    void schemaUpgradesAVersion7Database_data();
+    void schemaUpgradesAVersion7Database();
+    void rebuildKeepsATableWithAColumnOfItsOwn();
+    void serverWithoutTheTriggerRightKeepsWorking();
     void secondDeskSeesCommittedWorkOnly();
 
     void urlErrors_data();
@@ -347,6 +352,226 @@ void TestConnection::schemaReplacesAnIndexThatAWiderOneCovers()
                        "SELECT MAX(receptiondocumentid), MAX(receptionroomid) FROM receptiondocument, receptionroom"));
     DB_VERIFY(db->exec("DELETE FROM receptiondocument"));
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
+}
+
+namespace {
+
+// What the upgrade must keep, read the same way before and after.
+struct StoredState {
+    QString rows, indexes, kinds;
+    qint64 counter = 0;
+};
+
+StoredState storedState(TZConnection &db)
+{
+    StoredState state;
+    for (const char *sql : {"SELECT * FROM receptionvisitor ORDER BY receptionvisitorid",
+                            "SELECT * FROM receptiondocument ORDER BY receptiondocumentid",
+                            "SELECT * FROM receptiondocumentitem ORDER BY receptiondocumentitemid"})
+        state.rows += queryRowsText(db, QString::fromLatin1(sql), "NULL");
+    const bool sqlite = db.dialect() == TDialect::SQLite;
+    state.indexes = queryRowsText(
+        db, sqlite ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name <> 'receptionlongeststay' ORDER BY name")
+                   : QStringLiteral("SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, NON_UNIQUE FROM information_schema.STATISTICS "
+                                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME <> 'receptionlongeststay' "
+                                    "ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"));
+    state.counter = db.scalar(sqlite ? QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'receptiondocument'")
+                                     : QStringLiteral("SELECT AUTO_INCREMENT - 1 FROM information_schema.TABLES "
+                                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'receptiondocument'"))
+                        .toLongLong();
+    // what a dataset that declares no fields makes of the columns
+    TZQuery q;
+    q.SetConnection(&db);
+    q.SetSQL(QStringLiteral("SELECT rd.arrivaldate, rd.departuredate, rv.birthdate FROM receptiondocument rd "
+                            "LEFT JOIN receptionvisitor rv ON rv.receptionvisitorid = rd.receptionvisitorid"));
+    q.Open();
+    for (int i = 0; i < q.FieldCount(); ++i)
+        state.kinds += QString::number(int(q.Field(i).Kind()));
+    return state;
+}
+
+} // namespace
+
+void TestConnection::schemaUpgradesAVersion7Database_data()
+{
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<bool>("newestDeleted"); // the key counter above every stored key
+    QTest::newRow("no documents") << 0 << false;
+    QTest::newRow("documents") << 3 << false;
+    QTest::newRow("documents, the newest deleted") << 3 << true;
+}
+
+// A database a version-7 program made, with its rows, is brought up to date and keeps working:
+// every row, key, index and key counter as it was, the dates read as before, the longest stay
+// known and kept. On SQLite the dated tables are made again with TEXT dates; on MariaDB
+// nothing of them changes.
+void TestConnection::schemaUpgradesAVersion7Database()
+{
+    QFETCH(int, documents);
+    QFETCH(bool, newestDeleted);
+    OPEN_TEST_DATABASE(db);
+    const bool sqlite = !db.isMariaDB();
+    QTemporaryDir dir;
+    const QString url = sqlite ? QStringLiteral("sqlite://") + dir.filePath(QStringLiteral("version7.db")) : db.url();
+    TZConnection earlier;
+    earlier.setUrl(url);
+    earlier.setPassword(db->password());
+    DB_VERIFY(earlier.Connect());
+    DB_VERIFY(ensureSchema(earlier));
+    // Back to version 7: no triggers, no longest stay, and on SQLite the dates declared as then.
+    for (const char *trigger : {"tr_receptiondocument_longeststay_insert", "tr_receptiondocument_longeststay_update"})
+        DB_VERIFY(earlier.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger))));
+    DB_VERIFY(earlier.exec("DROP TABLE receptionlongeststay"));
+    DB_VERIFY(earlier.exec("UPDATE settings SET value = '7' WHERE section = 'Schema' AND name = 'Version'"));
+    if (sqlite) {
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = ON"));
+        for (const TSchemaTableLayout &t : SchemaTables())
+            for (qsizetype i = 0; i < t.columns.size(); ++i)
+                if (t.types[i] == QLatin1String("datetime") || t.types[i] == QLatin1String("date"))
+                    DB_VERIFY(earlier.exec("UPDATE sqlite_master SET sql = replace(sql, ?, ?) WHERE type = 'table' AND name = ?",
+                                           {t.columns[i] + QStringLiteral(" TEXT"), t.columns[i] + QLatin1Char(' ') + t.types[i].toUpper(),
+                                            t.name}));
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = OFF"));
+        earlier.Disconnect();
+        DB_VERIFY(earlier.Connect()); // the tables as version 7 declared them
+        QCOMPARE(earlier.scalar("SELECT type FROM pragma_table_info('receptiondocument') WHERE name = 'arrivaldate'").toString(),
+                 QString("DATETIME"));
+    }
+    DB_VERIFY(earlier.exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101'), (1, 'Đ2')"));
+    DB_VERIFY(earlier.exec("INSERT INTO receptionvisitor (firstname, lastname, birthdate, traveldocumentdate) "
+                           "VALUES ('Petar', 'Šobić', '1980-02-29', NULL), ('Ana', 'Ilić', NULL, '2020-01-31')"));
+    for (int i = 1; i <= documents; ++i) {
+        DB_VERIFY(earlier.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, receptionvisitorid, arrivaldate, departuredate) "
+                               "VALUES (?, 'A', (SELECT MIN(receptionvisitorid) FROM receptionvisitor), ?, ?)",
+                               {QStringLiteral("%1/24").arg(i), QStringLiteral("2024-03-0%1 14:00:00").arg(i),
+                                QStringLiteral("2024-03-%1 10:00:00").arg(5 * i + 1, 2, 10, QLatin1Char('0'))}));
+        DB_VERIFY(earlier.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
+                               "SELECT MAX(receptiondocumentid), MIN(receptionroomid) FROM receptiondocument, receptionroom"));
+    }
+    if (newestDeleted)
+        DB_VERIFY(earlier.exec("DELETE FROM receptiondocument WHERE receptiondocumentid = (SELECT m FROM "
+                               "(SELECT MAX(receptiondocumentid) AS m FROM receptiondocument) AS newest)"));
+    StoredState before;
+    DB_VERIFY(before = storedState(earlier));
+    earlier.Disconnect();
+
+    TZConnection desk;
+    desk.setUrl(url);
+    desk.setPassword(db->password());
+    DB_VERIFY(desk.Connect());
+    DB_VERIFY(ensureSchema(desk));
+    QCOMPARE(desk.scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    StoredState after;
+    DB_VERIFY(after = storedState(desk));
+    QCOMPARE(after.rows, before.rows);
+    QCOMPARE(after.indexes, before.indexes);
+    QCOMPARE(after.counter, before.counter);
+    QCOMPARE(after.kinds, before.kinds);
+    if (sqlite) {
+        QCOMPARE(queryRowsText(desk, "SELECT name, type FROM pragma_table_info('receptiondocument') WHERE name LIKE '%date'"),
+                 QString("arrivaldate|TEXT\ndeparturedate|TEXT\n"));
+        QCOMPARE(desk.scalar("SELECT COUNT(*) FROM pragma_table_info('receptionvisitor') WHERE name LIKE '%date' AND type <> 'TEXT'").toInt(), 0);
+        QVERIFY(desk.scalar("SELECT sql FROM sqlite_master WHERE name = 'receptiondocument'").toString().contains("number VARCHAR(30) COLLATE UNICODE_CI NOT NULL"));
+        QCOMPARE(desk.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        QCOMPARE(queryRowsText(desk, "PRAGMA foreign_key_check"), QString());
+        QCOMPARE(desk.scalar("PRAGMA foreign_keys").toInt(), 1);
+        QCOMPARE(desk.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_rebuilt'").toInt(), 0);
+    } else {
+        QCOMPARE(queryRowsText(desk, "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                     "AND TABLE_NAME = 'receptiondocument' AND COLUMN_NAME LIKE '%date' ORDER BY COLUMN_NAME"),
+                 QString("arrivaldate|datetime\ndeparturedate|datetime\n"));
+    }
+    // The longest stay of the documents stored before the triggers, then kept by them.
+    const QString known = "SELECT seconds FROM receptionlongeststay WHERE receptionlongeststayid = 1";
+    const int longestStored = newestDeleted ? documents - 1 : documents; // a document deleted before is no stay
+    // With no document it is there too, at 0: later stays only ever update it.
+    QCOMPARE(queryRowsText(desk, known), (longestStored <= 0 ? QStringLiteral("0") : QString::number(qint64(4 * longestStored + 1) * 86400 - 4 * 3600)) + "\n");
+    // The next key follows the counter, the rooms of a document still go with it, and a room
+    // of no document is refused.
+    DB_VERIFY(desk.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                        "VALUES ('9/24', 'R', '2024-01-01 14:00:00', '2024-04-01 10:00:00')"));
+    QCOMPARE(desk.lastInsertId(), before.counter + 1);
+    QCOMPARE(queryRowsText(desk, known), QString::number(qint64(91) * 86400 - 4 * 3600) + "\n");
+    DB_VERIFY(desk.exec("DELETE FROM receptiondocument"));
+    QCOMPARE(desk.scalar("SELECT COUNT(*) FROM receptiondocumentitem").toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, desk.exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
+                                                       "SELECT 999999, MIN(receptionroomid) FROM receptionroom"));
+}
+
+// A file whose documents have a column no schema declares (added by hand) is not made again
+// without it: the table stays as it was, rows and all, and the desk works on.
+void TestConnection::rebuildKeepsATableWithAColumnOfItsOwn()
+{
+    if (TestDatabase::currentBackend() != QLatin1String("sqlite"))
+        QSKIP("tables are made again on SQLite only");
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite://") + dir.filePath(QStringLiteral("own.db"));
+    {
+        TZConnection earlier;
+        earlier.setUrl(url);
+        DB_VERIFY(earlier.Connect());
+        DB_VERIFY(ensureSchema(earlier));
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = ON"));
+        DB_VERIFY(earlier.exec("UPDATE sqlite_master SET sql = replace(sql, 'arrivaldate TEXT', 'arrivaldate DATETIME') "
+                               "WHERE type = 'table' AND name = 'receptiondocument'"));
+        DB_VERIFY(earlier.exec("PRAGMA writable_schema = OFF"));
+        earlier.Disconnect();
+        DB_VERIFY(earlier.Connect());
+        DB_VERIFY(earlier.exec("ALTER TABLE receptiondocument ADD COLUMN roomnote VARCHAR(20)"));
+        DB_VERIFY(earlier.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate, roomnote) "
+                               "VALUES ('1/24', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00', 'pogled')"));
+    }
+    TZConnection desk;
+    desk.setUrl(url);
+    DB_VERIFY(desk.Connect());
+    DB_VERIFY(ensureSchema(desk));
+    DB_VERIFY(ensureSchema(desk)); // and at the next start
+    QCOMPARE(desk.scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    QCOMPARE(queryRowsText(desk, "SELECT number, arrivaldate, roomnote FROM receptiondocument"),
+             QString("1/24|2024-03-01 14:00:00|pogled\n"));
+    QCOMPARE(desk.scalar("SELECT type FROM pragma_table_info('receptiondocument') WHERE name = 'arrivaldate'").toString(),
+             QString("DATETIME"));
+    QCOMPARE(desk.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_rebuilt'").toInt(), 0);
+    QCOMPARE(desk.scalar("PRAGMA foreign_keys").toInt(), 1);
+}
+
+// A server database whose user has the rights an earlier version asked for, without TRIGGER:
+// brought up to date all the same, the longest stay left unknown (the schedule then reads
+// without its bound), the documents stored as before.
+void TestConnection::serverWithoutTheTriggerRightKeepsWorking()
+{
+    OPEN_TEST_DATABASE(db);
+    if (!db.isMariaDB())
+        QSKIP("the rights are a server's");
+    DB_VERIFY(ensureSchema(db.connection()));
+    for (const char *trigger : {"tr_receptiondocument_longeststay_insert", "tr_receptiondocument_longeststay_update"})
+        DB_VERIFY(db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger))));
+    DB_VERIFY(db->exec("DROP TABLE receptionlongeststay"));
+    DB_VERIFY(db->exec("UPDATE settings SET value = '7' WHERE section = 'Schema' AND name = 'Version'"));
+    const QString name = db->database().databaseName();
+    const QString user = QStringLiteral("v7_") + name.right(20);
+    try {
+        db->exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'v7'").arg(user));
+        db->exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, INDEX ON `%1`.* TO '%2'@'localhost'").arg(name, user));
+    } catch (const EDatabaseError &e) {
+        QSKIP(qPrintable(QStringLiteral("the test server's user may not create users: ") + e.message()));
+    }
+    const auto dropUser = qScopeGuard([&] { db->exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); });
+    const QString url = db.url();
+    const int scheme = url.indexOf(QLatin1String("://")) + 3;
+    TZConnection clerk;
+    clerk.setUrl(url.left(scheme) + user + url.mid(url.indexOf(QLatin1Char('@'), scheme)));
+    clerk.setPassword(QStringLiteral("v7"));
+    DB_VERIFY(clerk.Connect());
+    DB_VERIFY(ensureSchema(clerk));
+    QCOMPARE(clerk.scalar("SELECT value FROM settings WHERE section = 'Schema' AND name = 'Version'").toInt(), kSchemaVersion);
+    DB_VERIFY(clerk.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                         "VALUES ('1/24', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')"));
+    DB_VERIFY(ensureSchema(clerk)); // and at the next start
+    QCOMPARE(clerk.scalar("SELECT COUNT(*) FROM receptiondocument").toInt(), 1);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionlongeststay").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()").toInt(), 0);
+    clerk.Disconnect();
 }
 
 void TestConnection::secondDeskSeesCommittedWorkOnly()

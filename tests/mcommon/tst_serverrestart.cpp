@@ -76,7 +76,7 @@ void TestServerRestart::cleanupTestCase()
 void TestServerRestart::init()
 {
     auto admin = openDesk();
-    admin->exec("DROP TABLE IF EXISTS receptionroomlock, receptionnumberperiodlock, receptionroomprice, receptionroomattribute, "
+    admin->exec("DROP TABLE IF EXISTS receptionroomlock, receptionnumberperiodlock, receptionroomprice, receptionroomattribute, receptionlongeststay, "
                 "receptiondocumentitem, receptiondocument, receptionroom, receptionvisitor, settings, user");
     ensureSchema(*admin);
     admin->exec("INSERT INTO receptionroom (floor, number) VALUES (1, '101')");

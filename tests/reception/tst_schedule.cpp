@@ -8,6 +8,7 @@
 #include "documents/ReceptionDetailUnit.h"
 #include "catalogues/ReceptionVisitorUnit.h"
 #include "ReceptionFixture.h"
+#include "data/ReceptionSchema.h"
 #include "schedule/ReceptionScheduleUnit.h"
 #include "TClientDataSet.h"
 #include "UiTestMain.h"
@@ -152,6 +153,15 @@ private slots:
     void doubleClickOnAStayEditsIt_data();
     void doubleClickOnAStayEditsIt();
     void doubleClickOnAFreeCellBeginsAReservation();
+    void longStaysAroundThePeriod_data();
+    void longStaysAroundThePeriod();
+    void longerStayStoredAfterTheScheduleOpened_data();
+    void longerStayStoredAfterTheScheduleOpened();
+    void boundedStatementReadsTheSameRows_data();
+    void boundedStatementReadsTheSameRows();
+    void longestStayIsNeverBelowAStoredOne_data();
+    void longestStayIsNeverBelowAStoredOne();
+    void shorterStayLeavesTheLongestStayRowAlone();
 };
 
 void TestSchedule::opensOnTheCurrentWeek_data()
@@ -253,6 +263,17 @@ void TestSchedule::stayFills_data()
         << "..YYYYYYYYYRRR.......";
     QTest::newRow("outside the period") << QStringList{"R|2024-02-04 14:00|2024-02-06 10:00"} << kEmptyRow;
     QTest::newRow("leaving as the period begins") << QStringList{"R|2024-03-01 14:00|2024-03-04 00:00"} << kEmptyRow;
+    // Stays far longer than the period: the arrival bound of the statement must reach them.
+    QTest::newRow("a stay of months through the week")
+        << QStringList{"A|2023-11-01 14:00|2024-05-01 10:00"} << "RRRRRRRRRRRRRRRRRRRR.";
+    QTest::newRow("a stay of a year ending as the week begins")
+        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:00"} << kEmptyRow;
+    QTest::newRow("a stay of a year ending a minute into the week")
+        << QStringList{"A|2023-03-04 14:00|2024-03-04 00:01"} << "RR...................";
+    QTest::newRow("a stay of a year beginning in the week")
+        << QStringList{"R|2024-03-08 14:00|2025-03-08 10:00"} << "..............YYYYYY.";
+    QTest::newRow("a stay of a year after the week") << QStringList{"R|2024-03-11 14:00|2025-03-11 10:00"} << kEmptyRow;
+    QTest::newRow("a stay of a year before the week") << QStringList{"A|2023-01-01 14:00|2024-01-01 10:00"} << kEmptyRow;
 }
 
 void TestSchedule::stayFills()
@@ -706,6 +727,193 @@ void TestSchedule::doubleClickOnAFreeCellBeginsAReservation()
     QCOMPARE(storedRow(*form, 4), ".....YYY.............");
     QCOMPARE(storedRow(*form, 3), kEmptyRow);
     QCOMPARE(desk.errors.messages, QStringList());
+}
+
+
+void TestSchedule::longStaysAroundThePeriod_data()
+{
+    QTest::addColumn<QStringList>("stays");
+    QTest::addColumn<QString>("room101"); // Monday 10h ... Sunday 14h
+    QTest::addColumn<QString>("room102");
+    // The long stay elsewhere sets the bound; the short ones decide the room's cells.
+    //                                                                          Mo Tu We Th Fr Sa Su
+    QTest::newRow("short stays beside a longer one in another room")
+        << QStringList{"A|2022-01-01 14:00|2024-01-01 10:00|101", "R|2024-03-01 14:00|2024-03-05 10:00",
+                       "A|2024-03-09 14:00|2024-03-12 10:00"}
+        << kEmptyRow << "YYYYY............RRR.";
+    // The longest stay is the later one; the earlier, shorter one runs furthest back.
+    QTest::newRow("the stay reaching furthest back is not the longest")
+        << QStringList{"A|2024-02-20 14:00|2024-03-05 10:00", "R|2024-03-06 14:00|2024-04-30 10:00|101"}
+        << "........YYYYYYYYYYYY." << "RRRRR................";
+}
+
+// Stays of any length in two rooms, shown as the reading without a bound showed them.
+void TestSchedule::longStaysAroundThePeriod()
+{
+    QFETCH(QStringList, stays);
+    QFETCH(QString, room101);
+    QFETCH(QString, room102);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays(stays);
+    auto form = openSchedule();
+    QCOMPARE(QStringList({storedRow(*form, 2), paintedRow(*form, 2), storedRow(*form, 3), paintedRow(*form, 3)}),
+             QStringList({room101, room101, room102, room102}));
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::longerStayStoredAfterTheScheduleOpened_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("room102");
+    // Before: a short stay Friday to Saturday, the week's only document.
+    //                                                                  Mo Tu We Th Fr Sa Su
+    QTest::newRow("a long stay added")
+        << "INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+           "VALUES ('9/24', 'A', '2023-01-01 14:00:00', '2024-03-06 10:00:00')"
+        << "RRRRRRRR......YYY....";
+    QTest::newRow("the short stay's arrival moved a year back")
+        << "UPDATE receptiondocument SET arrivaldate = '2023-03-01 14:00:00' WHERE number = '1/24'" << "YYYYYYYYYYYYYYYYY....";
+    QTest::newRow("the short stay's departure moved a year on")
+        << "UPDATE receptiondocument SET departuredate = '2025-03-01 10:00:00' WHERE number = '1/24'"
+        << "..............YYYYYY.";
+}
+
+// The schedule stays open while another desk stores a longer stay: the next "Prikaži" shows it.
+void TestSchedule::longerStayStoredAfterTheScheduleOpened()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, room102);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"R|2024-03-08 14:00|2024-03-09 10:00"});
+    auto form = openSchedule();
+    QCOMPARE(storedRow(*form, 3), "..............YYY....");
+    auto other = db.openSecond();
+    DB_VERIFY(other->exec(change));
+    DB_VERIFY(other->exec("INSERT INTO receptiondocumentitem (receptiondocumentid, receptionroomid) "
+                          "SELECT receptiondocumentid, ? FROM receptiondocument WHERE number = '9/24'",
+                          {desk.rooms.value("102")}));
+    form->ShowButton->click();
+    QCOMPARE(storedRow(*form, 3), room102);
+    QCOMPARE(paintedRow(*form, 3), room102);
+    QCOMPARE(desk.errors.messages, QStringList());
+}
+
+void TestSchedule::boundedStatementReadsTheSameRows_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("before every stay") << QDate(2019, 1, 1) << QDate(2019, 1, 31);
+    QTest::newRow("inside the long stay only") << QDate(2021, 6, 1) << QDate(2021, 6, 30);
+    QTest::newRow("the long stay's last days") << QDate(2023, 12, 25) << QDate(2024, 1, 7);
+    QTest::newRow("from the day the long stay leaves") << QDate(2024, 1, 1) << QDate(2024, 1, 31);
+    QTest::newRow("the day after it leaves") << QDate(2024, 1, 2) << QDate(2024, 1, 2);
+    QTest::newRow("a week of short stays") << QDate(2024, 3, 4) << QDate(2024, 3, 10);
+    QTest::newRow("a year across all of them") << QDate(2023, 7, 1) << QDate(2024, 6, 30);
+    QTest::newRow("after every stay") << QDate(2030, 1, 1) << QDate(2030, 12, 31);
+}
+
+// The statement bounded by the longest stay returns exactly the rows of the one without it.
+void TestSchedule::boundedStatementReadsTheSameRows()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"A|2020-01-01 14:00|2024-01-01 00:00|101", "A|2023-12-31 23:59|2024-01-01 00:00|103",
+                   "R|2024-01-01 00:00|2024-01-02 00:00", "R|2024-03-01 14:00|2024-03-05 10:00",
+                   "A|2024-03-04 00:00|2024-03-04 00:00|103", "A|2024-03-09 14:00|2024-03-12 10:00",
+                   "R|2024-06-30 23:59|2024-07-01 10:00|101", "A|2024-03-06 10:00|2024-03-05 10:00|101"});
+    const QDateTime first(from, QTime(0, 0)), last(to, QTime(0, 0));
+    const std::optional<qint64> longest = ReceptionLongestStay(db.connection());
+    QVERIFY(longest.has_value());
+    const QString bounded = TReceptionScheduleForm::ScheduleSql(first, last, longest);
+    QVERIFY(bounded.contains("rd.arrivaldate >= '"));
+    QCOMPARE(queryRowsText(db.connection(), bounded), queryRowsText(db.connection(), TReceptionScheduleForm::ScheduleSql(first, last)));
+}
+
+void TestSchedule::longestStayIsNeverBelowAStoredOne_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<qint64>("longest"); // seconds; -1: none known
+    const QString add = "INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) VALUES ";
+    QTest::newRow("no documents") << QStringList{} << qint64(-1);
+    QTest::newRow("one stay") << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')"}
+                              << qint64(44 * 3600);
+    QTest::newRow("a shorter one after it")
+        << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')",
+                       add + "('2', 'R', '2024-03-01 14:00:00', '2024-03-02 10:00:00')"}
+        << qint64(44 * 3600);
+    QTest::newRow("several in one statement")
+        << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-02 10:00:00'), "
+                             "('2', 'A', '2023-03-01 14:00:00', '2024-03-01 14:00:00'), "
+                             "('3', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')"}
+        << qint64(366 * 86400);
+    QTest::newRow("lengthened by its departure")
+        << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')",
+                       "UPDATE receptiondocument SET departuredate = '2024-03-11 14:00:00'"}
+        << qint64(10 * 86400);
+    QTest::newRow("lengthened by its arrival")
+        << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')",
+                       "UPDATE receptiondocument SET arrivaldate = '2024-02-01 10:00:00'"}
+        << qint64(31 * 86400);
+    // Kept as the longest ever stored: over, never under.
+    QTest::newRow("shortened") << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')",
+                                              "UPDATE receptiondocument SET departuredate = '2024-03-02 10:00:00'"}
+                               << qint64(44 * 3600);
+    QTest::newRow("deleted") << QStringList{add + "('1', 'R', '2024-03-01 14:00:00', '2024-03-03 10:00:00')",
+                                            "DELETE FROM receptiondocument"}
+                             << qint64(44 * 3600);
+    QTest::newRow("departing before it arrives")
+        << QStringList{add + "('1', 'R', '2024-03-03 14:00:00', '2024-03-01 10:00:00')"} << qint64(-1);
+}
+
+// Whatever stores the documents, the longest stay known is at least each one stored.
+void TestSchedule::longestStayIsNeverBelowAStoredOne()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(qint64, longest);
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    for (const QString &sql : statements)
+        DB_VERIFY(db->exec(sql));
+    const std::optional<qint64> known = ReceptionLongestStay(db.connection());
+    if (longest < 0) {
+        // nothing known, or no stay of positive length: the bound reads every document
+        QVERIFY(!known || *known == 0);
+        return;
+    }
+    QVERIFY(known.has_value());
+    QCOMPARE(*known, longest);
+}
+
+// A stay no longer than the longest one stored writes only its own row: the desks of a
+// cluster do not meet on the longest stay's row with every booking.
+void TestSchedule::shorterStayLeavesTheLongestStayRowAlone()
+{
+    OPEN_TEST_DATABASE(db);
+    Desk desk(db.connection());
+    desk.addStays({"A|2024-01-01 14:00|2024-03-01 10:00"});
+    const bool maria = db.isMariaDB();
+    const auto writes = [&] {
+        return maria ? db->scalar("SELECT SUM(VARIABLE_VALUE) FROM information_schema.SESSION_STATUS "
+                                  "WHERE VARIABLE_NAME IN ('HANDLER_WRITE', 'HANDLER_UPDATE')").toLongLong()
+                     : db->scalar("SELECT total_changes()").toLongLong();
+    };
+    // reading the server's counters writes a temporary table of its own: counted once, taken off
+    const qint64 first = writes();
+    const qint64 reading = writes() - first;
+    const qint64 before = writes();
+    DB_VERIFY(db->exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                       "VALUES ('2/24', 'R', '2024-03-04 14:00:00', '2024-03-06 10:00:00')"));
+    DB_VERIFY(db->exec("UPDATE receptiondocument SET departuredate = '2024-03-07 10:00:00' WHERE number = '2/24'"));
+    QCOMPARE(writes() - before - reading, qint64(2)); // the insert and the update, nothing more
+    const qint64 grown = writes();
+    DB_VERIFY(db->exec("UPDATE receptiondocument SET departuredate = '2024-09-07 10:00:00' WHERE number = '2/24'"));
+    QVERIFY(writes() - grown - reading > 1);
+    QCOMPARE(*ReceptionLongestStay(db.connection()), qint64(QDateTime(QDate(2024, 3, 4), QTime(14, 0), Qt::UTC)
+                                                               .secsTo(QDateTime(QDate(2024, 9, 7), QTime(10, 0), Qt::UTC))));
 }
 
 MORVANE_UI_TEST_MAIN(TestSchedule)

@@ -234,7 +234,7 @@ void TestStoreFaults::requireServer()
 std::unique_ptr<TZConnection> TestStoreFaults::freshServerDesk(int statementTimeout)
 {
     auto admin = m_server.openDesk();
-    admin->exec("DROP TABLE IF EXISTS receptionroomlock, receptionnumberperiodlock, receptionroomprice, receptionroomattribute, "
+    admin->exec("DROP TABLE IF EXISTS receptionroomlock, receptionnumberperiodlock, receptionroomprice, receptionroomattribute, receptionlongeststay, "
                 "receptiondocumentitem, receptiondocument, receptionroom, receptionvisitor, settings, user");
     return m_server.openDesk(statementTimeout);
 }
