@@ -597,6 +597,32 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, TLoc
     QStringView wanted;
     if (lead)
         wanted = folded ? QStringView(lead->folded) : QStringView(lead->text);
+    if (lead && lead->column->rows() == m_store.rows()) {
+        // Every text is in the column already (a searched field): a tight loop over it, as
+        // most rows fail at the length or the first character.
+        const TextColumn &column = *lead->column;
+        const qint32 *lengths = column.length.data();
+        const quint32 *starts = column.start.data();
+        const char16_t *chars = column.chars.data();
+        const int *order = m_order.data();
+        const int n = int(m_order.size());
+        const qint32 want = qint32(wanted.size());
+        const char16_t *w = wanted.utf16();
+        for (int p = 0; p < n; ++p) {
+            const int row = order[p];
+            const qint32 length = lengths[row];
+            if (partial ? length < want : length != want)
+                continue;
+            const char16_t *have = chars + starts[row];
+            if (want > 0 && (have[0] != w[0] || !std::equal(w + 1, w + want, have + 1)))
+                continue;
+            if (rowMatches(p, keys, options)) {
+                moveToPosition(p);
+                return true;
+            }
+        }
+        return false;
+    }
     for (int p = 0; p < int(m_order.size()); ++p) {
         if (lead) {
             TextColumn &column = *lead->column;
