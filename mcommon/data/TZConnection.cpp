@@ -9,14 +9,14 @@
 #include "VariantPeek.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QScopeGuard>
 #include <QUrlQuery>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
