@@ -200,7 +200,11 @@ void ensureTriggers(TZConnection &connection, const TModuleSchema &schema, const
             connection.exec(QString::fromUtf8(sqlite ? t.sqlite : t.mariadb));
             made = true;
         } catch (const EDatabaseError &e) {
-            if (sqlite || e.kind() != EDatabaseError::Kind::Other)
+            // Only a refused right ("TRIGGER command denied", the SUPER privilege binary logging
+            // asks for) means doing without them; any other failure is a failure.
+            const QString driver = e.driverMessage();
+            if (sqlite || e.kind() != EDatabaseError::Kind::Other
+                || !(driver.contains(QLatin1String("denied"), Qt::CaseInsensitive) || driver.contains(QLatin1String("privilege"), Qt::CaseInsensitive)))
                 throw;
             qCWarning(lcDb).noquote() << "schema: trigger" << t.name << "refused, its rows are not kept (grant TRIGGER):"
                                       << LogDriverText(e.driverMessage());

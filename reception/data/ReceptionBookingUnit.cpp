@@ -18,8 +18,6 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 
 namespace {
@@ -348,6 +346,9 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
     }
     QElapsedTimer waited;
     waited.start();
+    // A booking makes missing lock rows at most twice without counting it (its numbering's
+    // and its rooms'); a row missing again counts as a conflict, so the loop stays bounded.
+    int freeReruns = 2;
     for (int attempt = 1;; ++attempt) {
         if (attempts)
             *attempts = attempt;
@@ -369,15 +370,17 @@ bool RunBooking(TZConnection &connection, const std::function<bool(TBooking &)> 
             // once. Not a conflict: a room is booked for the first time.
             try {
                 createLockRows(connection, missing);
-                --attempt;
-                continue;
+                if (freeReruns-- > 0) {
+                    --attempt;
+                    continue;
+                }
             } catch (const EDatabaseError &e) {
                 if (!IsLockConflict(e))
                     throw;
                 qCInfo(lcBooking).noquote() << "booking attempt" << attempt << "met another desk making its lock rows:" << LogDriverText(e.driverMessage());
-                if (attempt >= kBookingMaxAttempts)
-                    throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
             }
+            if (attempt >= kBookingMaxAttempts)
+                throw EBookingBusy(QString::fromUtf8(_BOOKING_BUSY_ERR));
         } catch (const EDatabaseError &e) {
             if (!IsLockConflict(e))
                 throw;

@@ -254,18 +254,25 @@ void TReceptionDetailForm::AddRoom(qint32 roomKey, const QString &roomNumber)
     const TRoomBooking request{dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(), dm.ReceptionDocumentZQreceptiondocumenttype->AsString(),
                                dm.ReceptionDocumentZQarrivaldate->AsDateTime(), dm.ReceptionDocumentZQdeparturedate->AsDateTime(), roomKey};
     const TBookingOutcome outcome = BookRoom(connection(), request, [&] {
-        if (rooms().State() == TDataSetState::Browse) {
-            rooms().Insert();
-            inserted = true;
-        }
-        dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(request.DocumentKey);
-        dm.ReceptionDocumentItemZQreceptionroomid->SetValue(roomKey);
-        dm.ReceptionDocumentItemZQReceptionRoom->SetValue(roomNumber);
+        inserted |= setRoomRow(request.DocumentKey, roomKey, roomNumber);
         rooms().Post();
     });
     if (outcome)
         dropRow.dismiss();
     showOutcome(outcome);
+}
+
+bool TReceptionDetailForm::setRoomRow(qint32 documentKey, qint32 roomKey, const QString &roomNumber)
+{
+    TReceptionDM &dm = *ReceptionDM;
+    // After an attempt taken back the row is still in insert state: it goes again as it is.
+    const bool begun = rooms().State() == TDataSetState::Browse;
+    if (begun)
+        rooms().Insert();
+    dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(documentKey);
+    dm.ReceptionDocumentItemZQreceptionroomid->SetValue(roomKey);
+    dm.ReceptionDocumentItemZQReceptionRoom->SetValue(roomNumber);
+    return begun;
 }
 
 void TReceptionDetailForm::DeleteRoomActionExecute()
@@ -323,16 +330,8 @@ TBookingOutcome TReceptionDetailForm::storeChecked()
             }
             documents().Post();
         }
-        if (pending) {
-            // Again after an attempt taken back: the row is then back in insert state.
-            if (rooms().State() == TDataSetState::Browse) {
-                rooms().Insert();
-                inserted = true;
-            }
-            dm.ReceptionDocumentItemZQreceptiondocumentid->SetValue(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger());
-            dm.ReceptionDocumentItemZQreceptionroomid->SetValue(pending->first);
-            dm.ReceptionDocumentItemZQReceptionRoom->SetValue(pending->second);
-        }
+        if (pending)
+            inserted |= setRoomRow(dm.ReceptionDocumentZQreceptiondocumentid->AsInteger(), pending->first, pending->second);
         if (rooms().Editing())
             rooms().Post();
     });

@@ -92,6 +92,8 @@ private:
     // and its rooms; nothing is stored unless the outcome says so.
     TBookingOutcome storeChecked();
     void showOutcome(const TBookingOutcome &outcome);
+    // The room row a booking stores, its values set; true when it was begun here.
+    bool setRoomRow(qint32 documentKey, qint32 roomKey, const QString &roomNumber);
     // The document's rooms read again and, for a new one, its number proposed. Done on opening;
     // when that failed (the server was away), again before the next store or room (retry).
     void loadDocument(bool retry);
