@@ -2,9 +2,14 @@
 // (BM_OpenWalkVisitors) and against the database's C API (BM_OpenWalkVisitorsNative, on
 // 100,000 visitors, and BM_OpenWalkVisitors1M on 1,000,000; counter "peak MB" is the process's
 // peak resident memory over the runs, "bytes/row" what each row added to it). The walk reads
-// every value as a QVariant, so each text becomes a QString: BM_OpenWalkVisitorsAsQStrings has
-// for its baseline the same C API loop that also makes a QString of each text, what any reader
-// that hands Qt its texts pays.
+// every value as a QVariant, so each text becomes a QString, which the bare C API loop never
+// makes. Two pairs split that cost:
+//   BM_OpenVisitorsNative          open, and the cursor over every row without reading a value:
+//                                  the dataset's own reading and keeping of the rows, against
+//                                  the same bare loop, which touches every value as the open reads it
+//   BM_OpenWalkVisitorsAsQStrings  the walk against a C API loop that makes the same values (a
+//                                  QString of each text, a number of each number), what any
+//                                  reader that hands Qt its values pays
 
 #include "BenchPairs.h"
 #include "MErrors.h"
@@ -19,6 +24,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <charconv>
 
 #include <mysql.h>
 #include <sqlite3.h>
@@ -86,6 +93,23 @@ void openWalkVisitors(benchmark::State &state, TZConnection &db)
     const double perRow = state.iterations() > 0 ? double(rows) / double(state.iterations()) : 0;
     if (perRow > 0)
         state.counters["bytes/row"] = (peakMemoryMb() - before) * 1048576.0 / perRow;
+}
+
+// Open, and the cursor over every row: what the register's open costs before a value is shown.
+void openVisitors(benchmark::State &state, TZConnection &db)
+{
+    TZQuery q;
+    q.SetConnection(&db);
+    q.SetSQL(kSelectVisitors);
+    declareVisitorFields(q);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            ++rows;
+        q.Close();
+    }
+    reportRows(state, rows);
 }
 
 } // namespace
@@ -183,6 +207,20 @@ qint64 fetchNativeRows(benchmark::State &state, TZConnection &db, const QString 
                             benchmark::DoNotOptimize(s);
                             continue;
                         }
+                        if (row[c]) { // the server sends numbers as text
+                            const char *end = row[c] + lengths[c];
+                            if (fields[c].type == MYSQL_TYPE_DOUBLE || fields[c].type == MYSQL_TYPE_FLOAT
+                                || fields[c].type == MYSQL_TYPE_DECIMAL || fields[c].type == MYSQL_TYPE_NEWDECIMAL) {
+                                double d = 0;
+                                std::from_chars(row[c], end, d);
+                                benchmark::DoNotOptimize(d);
+                            } else {
+                                qint64 i = 0;
+                                std::from_chars(row[c], end, i);
+                                benchmark::DoNotOptimize(i);
+                            }
+                            continue;
+                        }
                     }
                     benchmark::DoNotOptimize(row[c] ? row[c][0] + char(lengths[c]) : 0);
                 }
@@ -252,5 +290,6 @@ void fewRuns(benchmark::internal::Benchmark *b)
 
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors, kStandardSizes, openWalkVisitors, fetchVisitorsRaw);
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsNative, kStandardSizes, openWalkVisitors, fetchVisitorsNative);
+MORVANE_BENCH_PAIR(BM_OpenVisitorsNative, kStandardSizes, openVisitors, fetchVisitorsNative);
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitorsAsQStrings, kStandardSizes, openWalkVisitors, fetchVisitorsNativeAsQStrings);
 MORVANE_BENCH_PAIR(BM_OpenWalkVisitors1M, kMillionVisitors, openWalkVisitors, fetchVisitorsNative, fewRuns);

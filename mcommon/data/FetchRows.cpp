@@ -248,60 +248,76 @@ QVariant mysqlValue(const char *text, unsigned long size, enum_field_types type,
     return fetchedValue(driverValue(text, size, type, isUnsigned), kind);
 }
 
-// Straight into the row where the server's text needs no more than parsing; else as
-// mysqlValue makes it.
-void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, enum_field_types type, bool isUnsigned,
-              TFieldKind kind)
+// How a column's text goes into a field, chosen once for the result: straight into the row
+// where it needs no more than parsing, else as mysqlValue makes it.
+enum class TMysqlPut : unsigned char { Text, Integer, LargeInt, Real, DateTime, Date, Converted };
+
+TMysqlPut mysqlPut(enum_field_types type, TFieldKind kind)
+{
+    switch (kind) {
+    case TFieldKind::String:
+        return isTextType(type) ? TMysqlPut::Text : TMysqlPut::Converted;
+    case TFieldKind::LargeInt:
+        return isIntegerType(type) ? TMysqlPut::LargeInt : TMysqlPut::Converted;
+    case TFieldKind::Integer:
+        return isIntegerType(type) ? TMysqlPut::Integer : TMysqlPut::Converted;
+    case TFieldKind::Float:
+        return isRealType(type) ? TMysqlPut::Real : TMysqlPut::Converted;
+    case TFieldKind::DateTime:
+        return isDateTimeType(type) ? TMysqlPut::DateTime : TMysqlPut::Converted;
+    case TFieldKind::Date:
+        return isDateTimeType(type) ? TMysqlPut::Date : TMysqlPut::Converted;
+    }
+    return TMysqlPut::Converted;
+}
+
+void putMysql(TRowStore::Writer &w, const char *text, unsigned long size, TMysqlPut put, enum_field_types type,
+              bool isUnsigned, TFieldKind kind)
 {
     if (!text) {
         w.null();
         return;
     }
-    switch (kind) {
-    case TFieldKind::String:
-        if (isTextType(type)) {
-            w.text(text, qsizetype(size));
+    switch (put) {
+    case TMysqlPut::Text:
+        w.text(text, qsizetype(size));
+        return;
+    case TMysqlPut::LargeInt:
+    case TMysqlPut::Integer: {
+        qlonglong v = 0;
+        if (parseNumber(text, size, &v)
+            && (put == TMysqlPut::LargeInt || (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))) {
+            w.integer(v);
             return;
         }
         break;
-    case TFieldKind::LargeInt:
-    case TFieldKind::Integer:
-        if (isIntegerType(type)) {
-            qlonglong v = 0;
-            if (parseNumber(text, size, &v)
-                && (kind == TFieldKind::LargeInt || (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))) {
-                w.integer(v);
-                return;
-            }
+    }
+    case TMysqlPut::Real: {
+        double v = 0;
+        if (parseNumber(text, size, &v)) {
+            w.real(v);
+            return;
         }
         break;
-    case TFieldKind::Float:
-        if (isRealType(type)) {
-            double v = 0;
-            if (parseNumber(text, size, &v)) {
-                w.real(v);
-                return;
-            }
+    }
+    case TMysqlPut::DateTime: {
+        QDate day;
+        QTime time;
+        if (parseDatabaseDateTime(text, qsizetype(size), &day, &time)) {
+            w.dateTime(day, time);
+            return;
         }
         break;
-    case TFieldKind::DateTime:
-        if (isDateTimeType(type)) {
-            QDate day;
-            QTime time;
-            if (parseDatabaseDateTime(text, qsizetype(size), &day, &time)) {
-                w.dateTime(day, time);
-                return;
-            }
+    }
+    case TMysqlPut::Date: {
+        const QDate day = parseDatabaseDate(text, qsizetype(size));
+        if (day.isValid()) {
+            w.date(day);
+            return;
         }
         break;
-    case TFieldKind::Date:
-        if (isDateTimeType(type)) {
-            const QDate day = parseDatabaseDate(text, qsizetype(size));
-            if (day.isValid()) {
-                w.date(day);
-                return;
-            }
-        }
+    }
+    case TMysqlPut::Converted:
         break;
     }
     w.variant(mysqlValue(text, size, type, isUnsigned, kind));
@@ -389,16 +405,18 @@ void fetchMysqlRows(st_mysql_res *result, const FetchColumns &columns, TRowStore
     const size_t n = columns.source.size();
     std::vector<enum_field_types> types(n);
     std::vector<char> isUnsigned(n);
+    std::vector<TMysqlPut> puts(n);
     for (size_t i = 0; i < n; ++i) {
         types[i] = fields[columns.source[i]].type;
         isUnsigned[i] = (fields[columns.source[i]].flags & UNSIGNED_FLAG) != 0;
+        puts[i] = mysqlPut(types[i], columns.kinds[i]);
     }
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long *lengths = mysql_fetch_lengths(result);
         TRowStore::Writer w(rows);
         for (size_t i = 0; i < n; ++i) {
             const int column = columns.source[i];
-            putMysql(w, row[column], lengths[column], types[i], isUnsigned[i] != 0, columns.kinds[i]);
+            putMysql(w, row[column], lengths[column], puts[i], types[i], isUnsigned[i] != 0, columns.kinds[i]);
         }
         w.finish();
     }

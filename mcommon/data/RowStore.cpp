@@ -257,7 +257,7 @@ void TRowStore::clear()
     m_block = 0;
     m_used = 0;
     m_stored = m_unused = 0;
-    m_cachedRow = -1;
+    m_cachedRow = nullptr;
 }
 
 const char *TRowStore::store(const unsigned char *nulls, const char *cells, size_t cellBytes, qint64 wideIndex)
@@ -326,7 +326,7 @@ void TRowStore::replace(int row, const QVariant *values)
     m_rows[size_t(row)] = m_rows.back();
     m_rows.pop_back();
     m_unused += oldSize;
-    m_cachedRow = -1;
+    m_cachedRow = nullptr;
     compactIfWorn();
 }
 
@@ -359,7 +359,7 @@ void TRowStore::compactIfWorn()
                 p = skip(p, m_kinds[size_t(f)]);
         m_rows.push_back(store(reinterpret_cast<const unsigned char *>(row + 1), row + 1 + m_nullBytes, size_t(p - (row + 1 + m_nullBytes)), -1));
     }
-    m_cachedRow = -1;
+    m_cachedRow = nullptr;
 }
 
 // ---------------------------------------------------------------- reading
@@ -423,9 +423,15 @@ QVariant TRowStore::decode(const char *p, int field) const
         return utc ? QVariant(QDateTime(d, t, Qt::UTC)) : QVariant(wallClock(d, t));
     }
     case TFieldKind::String: {
-        quint64 size = 0;
-        p = getVarint(p, &size);
-        return QVariant(QString::fromUtf8(p, qsizetype(size)));
+        qsizetype size = static_cast<unsigned char>(*p);
+        if (size < 0x80) {
+            ++p;
+        } else {
+            quint64 length = 0;
+            p = getVarint(p, &length);
+            size = qsizetype(length);
+        }
+        return QVariant(QString::fromUtf8(p, size));
     }
     }
     return {};
@@ -441,32 +447,60 @@ const char *TRowStore::cell(int row, int field, bool *null) const
     *null = static_cast<unsigned char>(r[1 + field / 8]) & (1u << (field % 8));
     if (*null)
         return r;
-    if (m_cachedRow != row) {
-        const int n = fields();
-        m_cachedCells.resize(size_t(n));
-        const char *p = r + 1 + m_nullBytes;
-        for (int f = 0; f < n; ++f) {
-            m_cachedCells[size_t(f)] = p;
-            if (!(static_cast<unsigned char>(r[1 + f / 8]) & (1u << (f % 8))))
-                p = skip(p, m_kinds[size_t(f)]);
-        }
-        m_cachedRow = row;
-    }
+    if (m_cachedRow != r)
+        cacheCells(r);
     return m_cachedCells[size_t(field)];
+}
+
+void TRowStore::cacheCells(const char *r) const
+{
+    const int n = fields();
+    m_cachedCells.resize(size_t(n));
+    const char **out = m_cachedCells.data();
+    const TFieldKind *kinds = m_kinds.data();
+    const auto *nulls = reinterpret_cast<const unsigned char *>(r + 1);
+    const char *p = r + 1 + m_nullBytes;
+    for (int f = 0; f < n; ++f) {
+        out[f] = p;
+        if (nulls[f >> 3] & (1u << (f & 7)))
+            continue;
+        switch (kinds[f]) {
+        case TFieldKind::Float:
+            p += sizeof(double);
+            break;
+        case TFieldKind::String: {
+            const auto length = static_cast<unsigned char>(*p);
+            if (length < 0x80) { // most texts are shorter than 128 bytes
+                p += 1 + length;
+            } else {
+                quint64 size = 0;
+                p = getVarint(p, &size);
+                p += size;
+            }
+            break;
+        }
+        default:
+            p = skipVarint(p);
+            break;
+        }
+    }
+    m_cachedRow = r;
 }
 
 QVariant TRowStore::value(int row, int field) const
 {
-    bool null = false;
-    const char *p = cell(row, field, &null);
-    if (null)
-        return {};
-    if (!p) {
+    const char *r = m_rows[size_t(row)];
+    const auto f = unsigned(field);
+    if (Q_UNLIKELY(r[0] == kWide)) {
         quint64 index = 0;
-        getVarint(m_rows[size_t(row)] + 1, &index);
-        return m_wide[size_t(index)][size_t(field)];
+        getVarint(r + 1, &index);
+        return m_wide[size_t(index)][f];
     }
-    return decode(p, field);
+    if (static_cast<unsigned char>(r[1 + (f >> 3)]) & (1u << (f & 7)))
+        return {};
+    if (m_cachedRow != r)
+        cacheCells(r);
+    return decode(m_cachedCells[f], field);
 }
 
 void TRowStore::read(int row, QVariant *out) const

@@ -131,6 +131,8 @@ private:
     std::vector<char> m_writeCells;
 
     // Where each field of the last row read starts: a walk over a row's fields reads it once.
-    mutable int m_cachedRow = -1;
+    // Keyed by the row's bytes, which stay where they are until clear() or a compaction.
+    void cacheCells(const char *row) const;
+    mutable const char *m_cachedRow = nullptr;
     mutable std::vector<const char *> m_cachedCells;
 };
