@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kIndicatorWidth = 12;
 constexpr int kCellPadding = 8;
+// The forms' widths in pixels were laid out for Tahoma 8 pt, whose digits are 6 pixels wide,
+// in cells whose text starts 2 pixels in from the left edge.
+constexpr double kDesignDigitWidth = 6.0;
+constexpr int kDesignInset = 2;
 
 bool isWithin(const QWidget *outer, const QWidget *widget)
 {
@@ -286,9 +290,9 @@ bool TDBGrid::contains(const QWidget *widget) const
 
 int TDBGrid::widthFor(const TDBGridColumn &column) const
 {
-    if (column.Width() > 0)
-        return column.Width();
     const TField *field = column.Field();
+    if (column.Width() > 0) // a column with no field holds no text (the document list's icons)
+        return column.WidthIsDesigned() && !column.FieldName().isEmpty() ? fromDesign(column.Width()) : column.Width();
     if (!field)
         return horizontalHeader()->defaultSectionSize();
     // Wide enough for the whole title, with room for a sort arrow, and for the widest value.
@@ -300,7 +304,7 @@ int TDBGrid::widthFor(const TDBGridColumn &column) const
     const int titleWidth = titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), titles).width()
         + titles->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles)
         + titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
-    const int margins = std::max(kCellPadding, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1));
+    const int margins = cellMargins();
     int valueWidth = field->DisplayWidth() * fontMetrics().averageCharWidth();
     // A date or time has a fixed shape: measure one formatted as this field formats it.
     const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58, 58));
@@ -312,6 +316,21 @@ int TDBGrid::widthFor(const TDBGridColumn &column) const
     if (sample.isValid())
         valueWidth = std::max(valueWidth, fontMetrics().horizontalAdvance(field->formatValue(sample, true)));
     return std::max(titleWidth, valueWidth + margins);
+}
+
+int TDBGrid::cellMargins() const
+{
+    return std::max(kCellPadding, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1));
+}
+
+int TDBGrid::fromDesign(int width) const
+{
+    // What fit the design's cell fits here (a 13-digit personal code in 80): its room for text
+    // in this grid's font, plus this style's margins and the grid line; never narrower.
+    const double digit = fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+    const double scale = std::max(1.0, digit / kDesignDigitWidth);
+    const int text = int(std::ceil(std::max(0, width - kDesignInset) * scale));
+    return std::max(width, text + cellMargins() + 1);
 }
 
 void TDBGrid::applyColumnWidths()
@@ -334,7 +353,7 @@ void TDBGrid::rememberWidth(int column, int size)
     if (m_applyingWidths || m_model->Changing() || column < 0 || column >= ColumnCount())
         return;
     QScopedValueRollback<bool> applying(m_applyingWidths, true);
-    Column(column).SetWidth(size);
+    Column(column).SetScreenWidth(size);
 }
 
 void TDBGrid::titleClick(int column)

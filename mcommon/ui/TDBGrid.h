@@ -112,6 +112,8 @@ private:
     void titleClick(int column);
     void focusMoved(QWidget *old, QWidget *now);
     int widthFor(const TDBGridColumn &column) const;
+    int fromDesign(int width) const;
+    int cellMargins() const;
     void applyColumnWidths();
     void applyColumnWidth(int column);
     void rememberWidth(int column, int size);

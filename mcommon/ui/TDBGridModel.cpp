@@ -31,8 +31,19 @@ TField *TDBGridColumn::Field() const
 
 TDBGridColumn &TDBGridColumn::SetWidth(int width)
 {
-    if (m_width != width) {
+    if (m_width != width || !m_designed) {
         m_width = width;
+        m_designed = true;
+        emit m_model->columnWidthChanged(m_index);
+    }
+    return *this;
+}
+
+TDBGridColumn &TDBGridColumn::SetScreenWidth(int width)
+{
+    if (m_width != width || m_designed) {
+        m_width = width;
+        m_designed = false;
         emit m_model->columnWidthChanged(m_index);
     }
     return *this;

@@ -23,9 +23,13 @@ public:
     TField *Field() const;
     int Index() const { return m_index; }
 
-    // Pixels; -1: from the field's display width.
+    // Pixels as the forms were laid out (their design font, see TDBGrid); -1: from the
+    // field's display width.
     int Width() const { return m_width; }
     TDBGridColumn &SetWidth(int width);
+    // Pixels of this screen, as the user dragged the column; shown as they are.
+    TDBGridColumn &SetScreenWidth(int width);
+    bool WidthIsDesigned() const { return m_designed; }
     // A null title means the field's display label; an empty one stays empty.
     QString Title() const;
     TDBGridColumn &SetTitle(const QString &title);
@@ -53,6 +57,7 @@ private:
     TDBGridModel *m_model;
     QString m_fieldName;
     int m_width;
+    bool m_designed = true;
     QString m_title;
     QStringList m_pickList;
     bool m_readOnly = false;

@@ -244,6 +244,8 @@ private slots:
 
     void columnsTakeTheirDefaultsFromTheFields();
     void defaultWidthsFitTheTitleAndTheValue();
+    void givenWidthsHoldWhatTheyHeldInTheDesignFont_data();
+    void givenWidthsHoldWhatTheyHeldInTheDesignFont();
     void drawHookSeesThePaintedRowAsActiveRecord();
     void doubleClick_data();
     void doubleClick();
@@ -1030,8 +1032,8 @@ void TestDBGrid::columnsTakeTheirDefaultsFromTheFields()
     addGuest(ds, 1, "Marko", {2024, 3, 1}, "Single");
 
     QHeaderView *h = grid.horizontalHeader();
-    QCOMPARE(h->sectionSize(0), 30);
-    QCOMPARE(h->sectionSize(2), 50);
+    QCOMPARE(h->sectionSize(0), 30); // no field, no text: as given
+    QVERIFY(h->sectionSize(2) >= 50);
     const int average = grid.fontMetrics().averageCharWidth();
     QVERIFY(h->sectionSize(1) >= 30 * average); // 30 characters
     QVERIFY(h->sectionSize(3) >= 20 * average);
@@ -1072,7 +1074,7 @@ void TestDBGrid::defaultWidthsFitTheTitleAndTheValue()
     TDBGrid grid;
     for (const char *field : {"capacity", "birthdate", "arrival", "zip"})
         grid.AddColumn(field);
-    grid.AddColumn("zip", 20, "Fiksna širina"); // a given width stays as given
+    grid.AddColumn("zip", 20, "Fiksna širina"); // a given width is not widened to the title
     grid.SetDataSource(&source);
     grid.resize(900, 200);
     grid.show();
@@ -1093,7 +1095,52 @@ void TestDBGrid::defaultWidthsFitTheTitleAndTheValue()
         QVERIFY2(titles->sectionSize(c) >= titleNeeds, qPrintable(title));
         QVERIFY2(titles->sectionSize(c) >= valueNeeds, qPrintable(value));
     }
-    QCOMPARE(titles->sectionSize(4), 20);
+    QStyleOptionHeader fixed;
+    fixed.initFrom(titles);
+    fixed.text = grid.Column(4).Title();
+    QVERIFY(titles->sectionSize(4) >= 20);
+    QVERIFY(titles->sectionSize(4) < titles->style()->sizeFromContents(QStyle::CT_HeaderSection, &fixed, QSize(), titles).width());
+}
+
+void TestDBGrid::givenWidthsHoldWhatTheyHeldInTheDesignFont_data()
+{
+    // the forms' pixels were laid out for digits 6 pixels wide, the text 2 pixels in
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("personal code in 80") << 80 << QString("0101990710123");
+    QTest::newRow("zip in 48") << 48 << QString("1100000");
+    QTest::newRow("narrow 20") << 20 << QString("123");
+}
+
+void TestDBGrid::givenWidthsHoldWhatTheyHeldInTheDesignFont()
+{
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    TClientDataSet ds;
+    ds.AddField("code", TFieldKind::String, 30);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("code").SetValue(text);
+    ds.Post();
+    TDataSource source(nullptr, &ds);
+    TDBGrid grid;
+    grid.AddColumn("code", width);
+    grid.SetDataSource(&source);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    // the cell's room for text: its width less the grid line and the style's margins each side
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int room = grid.columnWidth(0) - 1 - 2 * margin;
+    QVERIFY2(room >= grid.fontMetrics().horizontalAdvance(text),
+             qPrintable(QString("%1 px for %2 px of text").arg(room).arg(grid.fontMetrics().horizontalAdvance(text))));
+    QVERIFY(grid.columnWidth(0) >= width);
+    QCOMPARE(grid.Column(0).Width(), width);
+
+    // a width the user drags is the screen's own
+    grid.horizontalHeader()->resizeSection(0, width + 3);
+    ds.SetSortedFields("code");
+    QCOMPARE(grid.columnWidth(0), width + 3);
 }
 
 void TestDBGrid::drawHookSeesThePaintedRowAsActiveRecord()

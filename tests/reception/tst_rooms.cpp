@@ -559,9 +559,10 @@ void TestRooms::catalogueForm()
         titles << form.ReceptionRoomDBG->Model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(titles, (QStringList{"Sprat", "Broj", "Opis", "Podrazumevani kapacitet", "Maksimalni kapacitet",
                                   "Broj prostorija"}));
-    QCOMPARE(form.ReceptionRoomDBG->columnWidth(0), 40);
-    QCOMPARE(form.ReceptionRoomDBG->columnWidth(1), 80);
-    QCOMPARE(form.ReceptionRoomDBG->columnWidth(2), 200);
+    for (const auto &[column, width] : {std::pair{0, 40}, {1, 80}, {2, 200}}) {
+        QCOMPARE(form.ReceptionRoomDBG->Column(column).Width(), width);
+        QVERIFY(form.ReceptionRoomDBG->columnWidth(column) >= width); // widened to this font
+    }
 
     // Prices are not kept yet: the button changes nothing and opens nothing.
     int formsShown = 0;

@@ -194,8 +194,10 @@ void TestViewer::gridShowsEightColumns()
         QCOMPARE(column.FieldName(), QString::fromLatin1(e.field));
         QCOMPARE(grid.model()->headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(e.title));
         QCOMPARE(column.Width(), e.width);
-        if (e.width > 0)
-            QCOMPARE(grid.columnWidth(i), e.width);
+        if (e.width > 0 && column.FieldName().isEmpty())
+            QCOMPARE(grid.columnWidth(i), e.width); // the icons' column, no text
+        else if (e.width > 0)
+            QVERIFY(grid.columnWidth(i) >= e.width); // widened to this font
     }
     QVERIFY(grid.ReadOnly());
 }
