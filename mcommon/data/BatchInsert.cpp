@@ -45,6 +45,7 @@ void TBatchInsert::flush()
         q->bindValue(int(i), m_values[i]);
     if (!q->exec())
         m_connection.raise(q->lastError(), m_sql);
+    m_connection.requireStillInUnit(m_sql);
     m_values.clear();
 }
 

@@ -3,7 +3,9 @@
 #include "VariantPeek.h"
 
 #include "MErrors.h"
+#include "MLog.h"
 #include "PrivateFiles.h"
+#include "SqlText.h"
 #include "SqliteExtensions.h"
 #include "TField.h"
 #include "VariantPeek.h"
@@ -19,6 +21,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -660,15 +663,107 @@ void TZConnection::raise(const QSqlError &error, const QString &statement)
 }
 
 
+namespace {
+
+// A value as a MariaDB literal, NULL as Qt's driver binds it (a null text, bytes or date too).
+QString mysqlLiteral(MYSQL *mysql, const QVariant &value)
+{
+    if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull())
+        || (value.typeId() == QMetaType::QByteArray && value.toByteArray().isNull()))
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw EDatabaseError(tr("Vrednost se ne može upisati u bazu."), {},
+                                 QStringLiteral("a number that is not finite"));
+        return QString::number(d, 'g', 17);
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex()));
+    default: {
+        // The client library escapes as the session reads texts (here NO_BACKSLASH_ESCAPES).
+        const QByteArray text = value.toString().toUtf8();
+        QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+        const unsigned long length = mysql_real_escape_string(mysql, escaped.data(), text.constData(), (unsigned long)text.size());
+        return QLatin1Char('\'') + QString::fromUtf8(escaped.constData(), qsizetype(length)) + QLatin1Char('\'');
+    }
+    }
+}
+
+} // namespace
+
 bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (values.isEmpty())
         return query.exec(sql);
+    if (m_dialect == TDialect::MySQL) {
+        // MariaDB gets the values in the statement's text, never as a prepared statement: a
+        // Galera node that aborts this transaction for another node's write while the next
+        // statement is being prepared rolls it back without a word, and the statement then
+        // runs, and commits, outside it.
+        // a :name stands for the next value, as the driver binds one
+        const QString positional = SqlText::parseParameters(sql).positional;
+        QList<qsizetype> at;
+        const QList<bool> code = SqlText::codeMask(positional);
+        for (qsizetype i = 0; i < positional.size(); ++i)
+            if (code[i] && positional[i] == u'?')
+                at << i;
+        if (at.size() != values.size())
+            raise(QSqlError(QStringLiteral("Unable to bind values"),
+                            QStringLiteral("%1 placeholders for %2 values").arg(at.size()).arg(values.size()), QSqlError::StatementError),
+                  sql);
+        MYSQL *mysql = nativeHandle<MYSQL *>(database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+        if (!mysql)
+            throw EDatabaseError(tr("Veza sa bazom nije otvorena."), {});
+        QString text;
+        text.reserve(positional.size() + 16 * values.size());
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < at.size(); ++i) {
+            text += QStringView(positional).mid(from, at[i] - from);
+            text += mysqlLiteral(mysql, toDatabase(values[i]));
+            from = at[i] + 1;
+        }
+        text += QStringView(positional).mid(from);
+        return query.exec(text);
+    }
     if (!query.prepare(sql))
         return false;
     for (const QVariant &v : values)
         query.addBindValue(toDatabase(v));
     return query.exec();
+}
+
+void TZConnection::requireStillInUnit(const QString &sql)
+{
+    if (m_dialect != TDialect::MySQL || m_transactionDepth == 0)
+        return;
+    MYSQL *mysql = nativeHandle<MYSQL *>(database().driver()->handle(), {"MYSQL*", "st_mysql*"});
+    unsigned int status = SERVER_STATUS_IN_TRANS;
+    if (!mysql || mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0 || (status & SERVER_STATUS_IN_TRANS))
+        return;
+    // The server ended the unit's transaction and did not say so: nothing more of the unit
+    // may run, or it would run, and commit, on its own.
+    m_unitAborted = true;
+    qCWarning(lcDb).noquote() << "the server ended the unit's transaction without an error, after" << LogStatementName(sql);
+    throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Busy), sql, QStringLiteral("the transaction was rolled back by the server"),
+                         EDatabaseError::Kind::Busy);
 }
 
 void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -678,8 +773,10 @@ void TZConnection::execQuery(QSqlQuery &query, const QString &sql, const QVarian
         throw EDatabaseError(sentenceFor(EDatabaseError::Kind::Busy), sql, QStringLiteral("the transaction was rolled back by the server"),
                              EDatabaseError::Kind::Busy);
     ++m_statements;
-    if (run(query, sql, values))
+    if (run(query, sql, values)) {
+        requireStillInUnit(sql);
         return;
+    }
     const QSqlError error = query.lastError();
     // "Gone away" (2006) means the request could not be sent: a server restarted since the last
     // unit of work never saw it. Outside a unit of work (or as its first statement, the begin)
@@ -733,11 +830,14 @@ bool TZConnection::selectUnbuffered(const QString &sql, const std::function<void
             raise(failure(mysql, "Unable to store result"), sql);
         return false; // no rows: an UPDATE and the like
     }
-    // Freeing reads and drops whatever rows are left, so the session is ready for the next one.
-    const auto free = qScopeGuard([result] { mysql_free_result(result); });
-    read(result);
-    if (mysql_errno(mysql) != 0)
-        raise(failure(mysql, "Unable to fetch data"), sql);
+    {
+        // Freeing reads and drops whatever rows are left, so the session is ready for the next one.
+        const auto free = qScopeGuard([result] { mysql_free_result(result); });
+        read(result);
+        if (mysql_errno(mysql) != 0)
+            raise(failure(mysql, "Unable to fetch data"), sql);
+    }
+    requireStillInUnit(sql); // the status comes with the end of the rows
     return true;
 }
 

@@ -109,6 +109,9 @@ public:
 
     // Throws the EDatabaseError for a failure of a query this connection ran.
     [[noreturn]] void raise(const QSqlError &error, const QString &statement);
+    // After a statement of the open unit of work that went by the caller's own query: throws
+    // (busy) when it came back outside the unit's transaction, which the server ended unsaid.
+    void requireStillInUnit(const QString &statement);
 
     // The key the database assigned to the last row inserted on this connection.
     qint64 lastInsertId();

@@ -77,6 +77,10 @@ private slots:
     void refusalsReachTheClerkAsOneSerbianSentence();
     void busyDatabaseIsASentence();
     void stackedStatementsAreRefused();
+    void boundValuesComeBackAsGiven_data();
+    void boundValuesComeBackAsGiven();
+    void placeholdersAreFoundOutsideTextsAndComments_data();
+    void placeholdersAreFoundOutsideTextsAndComments();
     void connectThatFailsHalfWayLeavesNoConnection();
     void collationFollowsTheServer_data();
     void collationFollowsTheServer();
@@ -757,6 +761,86 @@ void TestConnection::stackedStatementsAreRefused()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, db->exec("SELECT 1; DELETE FROM receptionroom"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, db->exec("UPDATE receptionroom SET floor = 2; DELETE FROM receptionroom"));
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM receptionroom").toInt(), 1);
+}
+
+// Every value a statement binds reaches the database as it is, whatever the characters it
+// holds mean in SQL, and NULL stays apart from the empty text.
+void TestConnection::boundValuesComeBackAsGiven_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("apostrophe") << QVariant(QStringLiteral("O'Brien"));
+    QTest::newRow("two apostrophes") << QVariant(QStringLiteral("''"));
+    QTest::newRow("backslash at the end") << QVariant(QStringLiteral("C:\\temp\\"));
+    QTest::newRow("backslash before an apostrophe") << QVariant(QStringLiteral("\\' OR 1=1 -- "));
+    QTest::newRow("placeholder") << QVariant(QStringLiteral("who? ?"));
+    QTest::newRow("comment marks") << QVariant(QStringLiteral("/* -- # */"));
+    QTest::newRow("quotes and backticks") << QVariant(QStringLiteral("\"x\" `y`"));
+    QTest::newRow("control characters") << QVariant(QStringLiteral("a\nb\rc\td\x1a"));
+    QTest::newRow("zero character") << QVariant(QString::fromUtf16(u"a\0b", 3));
+    QTest::newRow("Serbian and beyond") << QVariant(QStringLiteral("Đorđe Šćepanović 😀"));
+    QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+    QTest::newRow("null text") << QVariant(QString());
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("large number") << QVariant(qint64(9007199254740993LL));
+    QTest::newRow("negative number") << QVariant(-42);
+    QTest::newRow("fraction") << QVariant(0.1);
+    QTest::newRow("bytes") << QVariant(QByteArray("\x00\xff'\\", 4));
+}
+
+void TestConnection::boundValuesComeBackAsGiven()
+{
+    QFETCH(QVariant, value);
+    OPEN_TEST_DATABASE(db);
+    DB_VERIFY(db->exec("CREATE TABLE boundvalue (id INTEGER PRIMARY KEY, t TEXT, n BIGINT, d DOUBLE, b BLOB)"));
+    const int column = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ? 2
+                       : value.typeId() == QMetaType::Double                                     ? 3
+                       : value.typeId() == QMetaType::QByteArray                                 ? 4
+                                                                                                 : 1;
+    const char *names[] = {"", "t", "n", "d", "b"};
+    DB_VERIFY(db->exec(QStringLiteral("INSERT INTO boundvalue (id, %1) VALUES (?, ?)").arg(QLatin1String(names[column])), {1, value}));
+    QSqlQuery back;
+    DB_VERIFY(back = db->exec("SELECT id, t, n, d, b FROM boundvalue"));
+    QVERIFY(back.next());
+    const QVariant stored = back.value(column);
+    const bool isNull = !value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isNull());
+    QCOMPARE(stored.isNull(), isNull);
+    if (isNull)
+        return;
+    if (column == 4)
+        QCOMPARE(stored.toByteArray(), value.toByteArray());
+    else if (column == 3)
+        QCOMPARE(stored.toDouble(), value.toDouble());
+    else
+        QCOMPARE(stored.toString(), value.toString());
+    QVERIFY(!back.next());
+    // and it finds its row again as a bound value of a condition
+    if (column != 3)
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM boundvalue WHERE %1 = ?").arg(QLatin1String(names[column])), {value}).toInt(), 1);
+}
+
+// A question mark inside a text, a quoted name or a comment is no place for a value.
+void TestConnection::placeholdersAreFoundOutsideTextsAndComments_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in a text") << "SELECT CONCAT(?, 'is it?')" << "7is it?";
+    QTest::newRow("after an apostrophe doubled") << "SELECT CONCAT('it''s ?', ?)" << "it's ?7";
+    QTest::newRow("in a line comment") << "SELECT ? -- or ?\n" << "7";
+    QTest::newRow("in a block comment") << "SELECT /* ? */ ?" << "7";
+    QTest::newRow("named, beside a time in a text") << "SELECT CONCAT(:n, ' at 10:00')" << "7 at 10:00";
+}
+
+void TestConnection::placeholdersAreFoundOutsideTextsAndComments()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    OPEN_TEST_DATABASE(db);
+    QString sqlite = sql;
+    if (!db.isMariaDB()) // SQLite joins texts with ||
+        sqlite.replace(QRegularExpression(QStringLiteral("CONCAT\\((.*), (.*)\\)")), QStringLiteral("\\1 || \\2"));
+    QVariant v;
+    DB_VERIFY(v = db->scalar(sqlite, {7}));
+    QCOMPARE(v.toString(), expected);
 }
 
 void TestConnection::connectThatFailsHalfWayLeavesNoConnection()
