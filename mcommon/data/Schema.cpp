@@ -223,10 +223,34 @@ void ensureTriggers(TZConnection &connection, const TModuleSchema &schema, const
         schema.triggersMade(connection, true);
 }
 
+// A server that could not read a table's triggers keeps them unreadable, in its open handles
+// of the table, until a DDL statement on the table drops those handles. CREATE OR REPLACE of
+// each trigger as it stands is that statement: on a cluster it reaches every node, and where
+// it fails (the node whose handles are unreadable says so once more) it has dropped them all
+// the same. MariaDB only: SQLite reads a trigger with the statement that fires it.
+void remakeTriggers(TZConnection &connection)
+{
+    if (connection.dialect() != TDialect::MySQL)
+        return;
+    const QLatin1String create("CREATE TRIGGER IF NOT EXISTS ");
+    for (const TModuleSchema *schema : registered())
+        for (const TSchemaTrigger &t : schema->triggers) {
+            const QString sql = QString::fromUtf8(t.mariadb);
+            if (!sql.startsWith(create))
+                continue;
+            try {
+                connection.exec(QStringLiteral("CREATE OR REPLACE TRIGGER ") + sql.mid(create.size()));
+            } catch (const EDatabaseError &e) {
+                qCWarning(lcDb).noquote() << "schema: trigger" << t.name << "not made again:" << LogDriverText(e.driverMessage());
+            }
+        }
+}
+
 } // namespace
 
 void RegisterSchema(const TModuleSchema &schema)
 {
+    TZConnection::SetTriggerRepair(remakeTriggers);
     auto &schemas = registered();
     for (const TModuleSchema *&known : schemas)
         if (QLatin1String(known->name) == QLatin1String(schema.name)) {

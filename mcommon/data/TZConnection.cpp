@@ -21,8 +21,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <arpa/inet.h>
@@ -96,6 +96,14 @@ bool isDelete(const QString &statement)
     return statement.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
 }
 
+// A cluster node that aborts a transaction while it reads a table's triggers for a new
+// handle of the table keeps that handle, unreadable, for every session after it: each write
+// to the table is then refused with this, until the triggers are made again.
+bool triggersUnread(const QSqlError &error)
+{
+    return error.databaseText().contains(QLatin1String("has an error in its body"));
+}
+
 // What the database's refusal means, from its native code (and, on SQLite, its text: the
 // driver reports the primary code only).
 EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QString &statement)
@@ -113,7 +121,7 @@ EDatabaseError::Kind kindOf(const QSqlError &error, TDialect dialect, const QStr
         // 1047: a cluster node that has left the cluster's primary component takes no work
         if (isOneOf(code, {1047, 2002, 2003, 2005, 2006, 2013, 2055}))
             return K::Unreachable;
-        if (isOneOf(code, {1205, 1213}))
+        if (isOneOf(code, {1205, 1213}) || triggersUnread(error))
             return K::Busy;
         // the server's disk: a table or temporary file that cannot grow
         if (isOneOf(code, {1021, 1114}) || (isOneOf(code, {3, 1030}) && error.databaseText().contains(QLatin1String("No space left"))))
@@ -659,6 +667,12 @@ void TZConnection::raise(const QSqlError &error, const QString &statement)
     // would run outside any transaction, so the unit is over.
     if (m_dialect == TDialect::MySQL && m_transactionDepth > 0 && error.nativeErrorCode().toInt() == 1213)
         m_unitAborted = true;
+    if (m_dialect == TDialect::MySQL && triggersUnread(error)) {
+        // busy: the next attempt finds them readable, once they are made again outside any unit
+        m_repairTriggers = true;
+        if (m_transactionDepth == 0)
+            repairTriggers();
+    }
     throw refused;
 }
 
@@ -717,8 +731,7 @@ bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList 
         // MariaDB gets the values in the statement's text, never as a prepared statement: a
         // Galera node that aborts this transaction for another node's write while the next
         // statement is being prepared rolls it back without a word, and the statement then
-        // runs, and commits, outside it.
-        // a :name stands for the next value, as the driver binds one
+        // runs, and commits, outside it. A :name stands for the next value, as Qt binds one.
         const QString positional = SqlText::parseParameters(sql).positional;
         QList<qsizetype> at;
         const QList<bool> code = SqlText::codeMask(positional);
@@ -932,6 +945,36 @@ void TZConnection::endUnitOfWork(bool committed)
                 // taking back what a screen shows must not hide why the unit failed
             }
         }
+    if (m_repairTriggers)
+        repairTriggers();
+}
+
+namespace {
+std::function<void(TZConnection &)> &triggerRepair()
+{
+    static std::function<void(TZConnection &)> repair;
+    return repair;
+}
+} // namespace
+
+void TZConnection::SetTriggerRepair(std::function<void(TZConnection &)> repair)
+{
+    triggerRepair() = std::move(repair);
+}
+
+void TZConnection::repairTriggers()
+{
+    m_repairTriggers = false;
+    if (m_repairing || !triggerRepair() || !Connected())
+        return;
+    m_repairing = true;
+    const auto done = qScopeGuard([this] { m_repairing = false; });
+    qCWarning(lcDb).noquote() << "the server could not read a table's triggers; they are made again";
+    try {
+        triggerRepair()(*this);
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "the triggers were not made again:" << e.what();
+    }
 }
 
 void TZConnection::OnRollback(QObject *owner, std::function<void()> undo)

@@ -113,6 +113,11 @@ public:
     // (busy) when it came back outside the unit's transaction, which the server ended unsaid.
     void requireStillInUnit(const QString &statement);
 
+    // What makes the schema's triggers again on a server that could not read them (a cluster
+    // node can keep a table's triggers unreadable after it aborted a transaction that was
+    // reading them): run outside any unit of work after such a refusal.
+    static void SetTriggerRepair(std::function<void(TZConnection &)> repair);
+
     // The key the database assigned to the last row inserted on this connection.
     qint64 lastInsertId();
 
@@ -156,6 +161,7 @@ private:
     void execInUnit(const QString &sql);
     void rollbackQuietly();
     void endUnitOfWork(bool committed);
+    void repairTriggers();
     EDatabaseError refusal(const QSqlError &error, const QString &statement) const;
 
     QString m_url;
@@ -166,6 +172,8 @@ private:
     quint64 m_statements = 0;
     bool m_rollbackOnly = false;
     bool m_unitAborted = false; // the server rolled the open unit's transaction back (1213)
+    bool m_repairTriggers = false; // a table's triggers were unreadable: made again after the unit
+    bool m_repairing = false;
     bool m_lost = false; // the server went away; the next unit of work reconnects
     int m_statementTimeout = kDefaultStatementTimeout;
     int m_node = 0;      // the node connected to

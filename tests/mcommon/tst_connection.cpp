@@ -10,8 +10,11 @@
 #include "TZQuery.h"
 #include "TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@ private slots:
     void schemaUpgradesAVersion7Database();
     void rebuildKeepsATableWithAColumnOfItsOwn();
     void serverWithoutTheTriggerRightKeepsWorking();
+    void triggersTheServerCannotReadAreMadeAgain();
     void secondDeskSeesCommittedWorkOnly();
 
     void urlErrors_data();
@@ -542,6 +546,65 @@ void TestConnection::rebuildKeepsATableWithAColumnOfItsOwn()
 // A server database whose user has the rights an earlier version asked for, without TRIGGER:
 // brought up to date all the same, the longest stay left unknown (the schedule then reads
 // without its bound), the documents stored as before.
+// A server that failed to read a table's triggers (a cluster node that aborted the reading
+// session) refuses every write to the table from then on, from its open handles of the table,
+// though the definition it keeps is whole. The refusal is busy, and after the unit the
+// connection makes the triggers again, so the next attempt stores and the trigger works.
+void TestConnection::triggersTheServerCannotReadAreMadeAgain()
+{
+    OPEN_TEST_DATABASE(db);
+    if (!db.isMariaDB())
+        QSKIP("SQLite reads a trigger with the statement that fires it");
+    DB_VERIFY(ensureSchema(db.connection()));
+    // The server's handles made from a spoilt definition, then the definition put back: what
+    // the node keeps after the abort.
+    QString dataDir, name;
+    DB_VERIFY(dataDir = db->scalar("SELECT @@datadir").toString());
+    DB_VERIFY(name = db->scalar("SELECT DATABASE()").toString());
+    QFile definition(QDir(dataDir).filePath(name + QStringLiteral("/receptiondocument.TRG")));
+    if (!definition.open(QIODevice::ReadWrite))
+        QSKIP("the test server's data folder is not this machine's");
+    const QByteArray whole = definition.readAll();
+    QVERIFY(whole.contains("THEN INSERT INTO receptionlongeststay"));
+    QByteArray spoilt = whole;
+    spoilt.replace("THEN INSERT INTO receptionlongeststay", "THEN INSERTX INTO receptionlongeststay");
+    const auto rewrite = [&](const QByteArray &text) {
+        definition.seek(0);
+        definition.resize(0);
+        definition.write(text);
+        definition.flush();
+    };
+    rewrite(spoilt);
+    DB_VERIFY(db->exec("FLUSH TABLES receptiondocument"));
+    const QString insert = QStringLiteral("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                                          "VALUES (?, 'R', '2024-03-01 14:00:00', ?)");
+    {
+        // past the connection, which would make them again at once
+        QSqlQuery raw(db->database());
+        QVERIFY(!raw.exec("INSERT INTO receptiondocument (number, receptiondocumenttype, arrivaldate, departuredate) "
+                          "VALUES ('0/24', 'R', '2024-03-01 14:00:00', '2024-03-02 10:00:00')"));
+        QVERIFY2(raw.lastError().databaseText().contains("has an error in its body"), qPrintable(raw.lastError().databaseText()));
+    }
+    rewrite(whole);
+    DB_VERIFY(db->exec("UPDATE receptionlongeststay SET seconds = 0"));
+
+    try {
+        TTransaction tx(db.connection());
+        db->exec(insert, {QStringLiteral("1/24"), QStringLiteral("2024-03-03 10:00:00")});
+        tx.Commit();
+        QFAIL("the server read the triggers it could not read before");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.kind(), EDatabaseError::Kind::Busy);
+    }
+    DB_VERIFY({
+        TTransaction tx(db.connection());
+        db->exec(insert, {QStringLiteral("2/24"), QStringLiteral("2024-03-04 10:00:00")});
+        tx.Commit();
+    });
+    QCOMPARE(db->scalar("SELECT number FROM receptiondocument").toString(), QString("2/24"));
+    QCOMPARE(db->scalar("SELECT seconds FROM receptionlongeststay").toLongLong(), qint64(3 * 86400 - 4 * 3600));
+}
+
 void TestConnection::serverWithoutTheTriggerRightKeepsWorking()
 {
     OPEN_TEST_DATABASE(db);
