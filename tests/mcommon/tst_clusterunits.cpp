@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kNodes = 3;
 
-// The cluster's URL with its nodes listed from node first on.
-QString nodeFirst(const TMariaDbAddress &cluster, int first)
-{
-    QStringList nodes;
-    for (int i = 0; i < cluster.nodes.size(); ++i) {
-        const TMariaDbAddress::Node &n = cluster.nodes.at((first + i) % cluster.nodes.size());
-        nodes << n.host + (n.port > 0 ? QStringLiteral(":%1").arg(n.port) : QString());
-    }
-    return QStringLiteral("mysql://%1@%2/%3").arg(cluster.user, nodes.join(QLatin1Char(',')), cluster.database);
-}
-
 struct Tally {
     std::atomic<int> stored{0}, retried{0};
     QMutex mutex;
@@ -109,7 +98,7 @@ void TestClusterUnits::abortedUnitRunsNothingMore()
     Tally tally;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int d = 0; d < kDesks; ++d) {
-        threads.emplace_back(QThread::create(desk, nodeFirst(cluster, d % kNodes), d, kUnits, std::ref(tally)));
+        threads.emplace_back(QThread::create(desk, clusterUrlFrom(cluster, cluster.database, d % kNodes), d, kUnits, std::ref(tally)));
         threads.back()->start();
     }
     for (auto &t : threads)
@@ -119,7 +108,7 @@ void TestClusterUnits::abortedUnitRunsNothingMore()
     qInfo("%d units stored, %d attempts run again", tally.stored.load(), tally.retried.load());
     for (int node = 0; node < kNodes; ++node) {
         TZConnection check;
-        check.setUrl(nodeFirst(cluster, node));
+        check.setUrl(clusterUrlFrom(cluster, cluster.database, node));
         DB_VERIFY(check.Connect());
         int counted = 0, logged = 0;
         DB_VERIFY(counted = check.scalar(QStringLiteral("SELECT n FROM unitcounter WHERE id = 1")).toInt());

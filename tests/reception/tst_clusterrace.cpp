@@ -62,18 +62,6 @@ QString oneLine(QStringList texts)
     return texts.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(','));
 }
 
-// The URL of database on the cluster, its nodes listed from node first on: a site's desks
-// name their own node first and the others after it.
-QString siteUrl(const TMariaDbAddress &cluster, const QString &database, int first)
-{
-    QStringList nodes;
-    for (int i = 0; i < cluster.nodes.size(); ++i) {
-        const TMariaDbAddress::Node &n = cluster.nodes.at((first + i) % cluster.nodes.size());
-        nodes << n.host + (n.port > 0 ? QStringLiteral(":%1").arg(n.port) : QString());
-    }
-    return QStringLiteral("mysql://%1@%2/%3").arg(cluster.user, nodes.join(QLatin1Char(',')), database);
-}
-
 // ---------------------------------------------------------------- one desk (a child process)
 
 struct DeskArgs {
@@ -307,7 +295,7 @@ void TestClusterRace::race()
         DB_VERIFY(admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database)));
         DB_VERIFY(admin.exec(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(database)));
         TZConnection db;
-        db.setUrl(siteUrl(cluster.address, database, 0));
+        db.setUrl(clusterUrlFrom(cluster.address, database, 0));
         DB_VERIFY(db.Connect());
         qint64 room = 0;
         {
@@ -332,7 +320,7 @@ void TestClusterRace::race()
         for (int d = 0; d < desks; ++d) {
             auto p = std::make_unique<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QLatin1String(kDeskVariable), QStringList{siteUrl(cluster.address, database, d % kNodes), mode, QString::number(d),
+            env.insert(QLatin1String(kDeskVariable), QStringList{clusterUrlFrom(cluster.address, database, d % kNodes), mode, QString::number(d),
                                                                  QString::number(desks), QString::number(startAt), QString::number(slotGap)}
                                                          .join(QLatin1Char('\t')));
             p->setProcessEnvironment(env);
@@ -397,7 +385,7 @@ void TestClusterRace::race()
 
         // What the cluster holds: every booking said to be stored, none twice.
         TZConnection check;
-        check.setUrl(siteUrl(cluster.address, database, killNode ? killed + 1 : 0));
+        check.setUrl(clusterUrlFrom(cluster.address, database, killNode ? killed + 1 : 0));
         DB_VERIFY(check.Connect());
         QVariant n;
         DB_VERIFY(n = check.scalar(QStringLiteral(

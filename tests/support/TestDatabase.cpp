@@ -106,6 +106,16 @@ std::unique_ptr<TZConnection> TestDatabase::openSecond() const
     return second;
 }
 
+QString clusterUrlFrom(const TMariaDbAddress &cluster, const QString &database, int first)
+{
+    QStringList nodes;
+    for (int i = 0; i < cluster.nodes.size(); ++i) {
+        const TMariaDbAddress::Node &n = cluster.nodes.at((first + i) % cluster.nodes.size());
+        nodes << n.host + (n.port > 0 ? QStringLiteral(":%1").arg(n.port) : QString());
+    }
+    return QStringLiteral("mysql://%1@%2/%3").arg(cluster.user, nodes.join(QLatin1Char(',')), database);
+}
+
 QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText)
 {
     QSqlQuery q = connection.exec(sql);

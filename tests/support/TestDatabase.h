@@ -47,6 +47,10 @@ private:
     QString m_reason;
 };
 
+// A cluster's URL for database with its nodes listed from node first on: a site's desks name
+// their own node first and the others after it.
+QString clusterUrlFrom(const TMariaDbAddress &cluster, const QString &database, int first);
+
 // The rows of a query as text: one line a row, columns joined by |, NULL as nullText.
 QString queryRowsText(TZConnection &connection, const QString &sql, const QString &nullText = {});
 
