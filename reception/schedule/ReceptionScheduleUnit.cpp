@@ -56,9 +56,12 @@ constexpr qint64 kDayMs = 86400000;
 // The document items of stays that arrive or depart within the period, both bounds included,
 // and of those that run through the whole of it. The last two bounds follow from the three
 // clauses for any stay that does not depart before it arrives; they let the database start
-// from the documents around the period instead of every room row.
+// from the documents around the period instead of every room row. Each item gives one row
+// (every join meets a key), so the rows are distinct as they come: asking for DISTINCT made
+// the server copy the whole document row of each into a temporary table, a year of a large
+// hotel on MariaDB 14 s instead of 4.
 const QString kScheduleSql = QStringLiteral(
-    "SELECT DISTINCT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
+    "SELECT rdi.receptiondocumentitemid, rd.*, CONCAT(rr.number,'') AS ReceptionRoom,"
     "CONCAT(rv.firstname,' ',rv.lastname) AS VisitorName  FROM receptiondocumentitem AS rdi "
     "LEFT JOIN receptiondocument AS rd ON rdi.receptiondocumentid = rd.receptiondocumentid "
     "LEFT JOIN receptionroom AS rr ON rdi.receptionroomid = rr.receptionroomid   "
