@@ -128,6 +128,8 @@ Parameters parseParameters(const QString &sql)
             && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
             && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !isWordChar(sql[i - 1])));
         if (!startsName) {
+            if (mask[i] && c == QLatin1Char('?'))
+                out.places << out.positional.size();
             out.positional.append(c);
             continue;
         }
@@ -138,6 +140,7 @@ Parameters parseParameters(const QString &sql)
         out.order << name;
         if (!out.names.contains(name, Qt::CaseInsensitive))
             out.names << name;
+        out.places << out.positional.size();
         out.positional.append(QLatin1Char('?'));
         i = j - 1;
     }

@@ -14,6 +14,7 @@ struct Parameters {
     QString positional;  // the statement with each :name replaced by ?
     QStringList order;   // parameter names in order of appearance (a name may repeat)
     QStringList names;   // distinct names, first appearance first
+    QList<qsizetype> places; // where each ? of positional stands, in order
 };
 Parameters parseParameters(const QString &sql);
 

@@ -732,12 +732,9 @@ bool TZConnection::run(QSqlQuery &query, const QString &sql, const QVariantList 
         // Galera node that aborts this transaction for another node's write while the next
         // statement is being prepared rolls it back without a word, and the statement then
         // runs, and commits, outside it. A :name stands for the next value, as Qt binds one.
-        const QString positional = SqlText::parseParameters(sql).positional;
-        QList<qsizetype> at;
-        const QList<bool> code = SqlText::codeMask(positional);
-        for (qsizetype i = 0; i < positional.size(); ++i)
-            if (code[i] && positional[i] == u'?')
-                at << i;
+        const SqlText::Parameters parsed = SqlText::parseParameters(sql);
+        const QString &positional = parsed.positional;
+        const QList<qsizetype> &at = parsed.places;
         if (at.size() != values.size())
             raise(QSqlError(QStringLiteral("Unable to bind values"),
                             QStringLiteral("%1 placeholders for %2 values").arg(at.size()).arg(values.size()), QSqlError::StatementError),
